@@ -1,0 +1,114 @@
+#pragma once
+
+#include "RelaxedAtomic.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+#include <memory>
+
+/**
+    One channel's gain engine: an upward expander whose gain (in dB) follows a static curve with
+    knee and range, shaped by the physics mode, smoothed by hold, attack and release and, in the
+    F=ma modes, driven through a mass-spring-damper model before it is applied.
+
+    Settings are written by the processor from any thread while the audio thread runs
+    processInternal(); each one is an independent relaxed atomic. Everything else is engine state
+    owned by the audio thread.
+*/
+class PhysicsExpander
+{
+public:
+    PhysicsExpander() = default;
+
+    /** Builds the oversampler for this sample rate, so that switching factors later never
+        allocates. Call on a non-real-time thread before processing. */
+    void prepare (double newSampleRate);
+
+    /** Derives the effective times and the attack and release coefficients from the settings. */
+    void updateCoefficients() noexcept;
+
+    /** Applies a pending change of the oversampling factor. Real-time safe once prepared. */
+    void updateOversamplingIfNeeded() noexcept;
+
+    /** Processes one channel in place. With oversampled set, the samples run at the oversampled
+        rate and numSamples counts oversampled samples. */
+    void processInternal (float* samples, int numSamples, bool oversampled) noexcept;
+
+    /** Sets the physics mode. A different mode clears the transient, hold and physical state;
+        the clearing happens on the audio thread at the start of the next block, so a writer on
+        another thread never races the running block. */
+    void setPhysicsMode (int newMode) noexcept;
+
+    /** Clears the transient, hold and physical state now. Audio thread (or no processing). */
+    void clearModeState() noexcept;
+
+    /** The largest base-rate block the oversampler accepts in one call. */
+    int getMaxOversamplingBlock() const noexcept { return maxOversamplingBlock; }
+
+    static constexpr float massTable[4] { 0.0f, 0.2f, 0.8f, 2.0f };
+
+    //==============================================================================================
+    // Settings, written by the processor.
+    RelaxedAtomic<float> thresholdDb { -20.0f };
+    RelaxedAtomic<float> ratio { 2.0f };
+    RelaxedAtomic<float> attackMs { 10.0f };
+    RelaxedAtomic<float> releaseMs { 100.0f };
+    RelaxedAtomic<float> holdMs { 0.0f };
+    RelaxedAtomic<float> kneeDb { 2.0f };
+    RelaxedAtomic<float> rangeDb { 20.0f };
+    RelaxedAtomic<int> physicsMode { 2 };
+    RelaxedAtomic<double> tempoFactor { 1.0 };
+    RelaxedAtomic<int> bpmSyncMode { 0 };
+    RelaxedAtomic<bool> bpmSync { false };
+    RelaxedAtomic<float> safetyPercent { 0.0f };
+    RelaxedAtomic<float> lookaheadLevel { -1.0f };
+    RelaxedAtomic<bool> lookaheadLevelValid { false };
+    RelaxedAtomic<float> stabilityPercent { 0.0f };
+    RelaxedAtomic<float> scHpfHz { 0.0f };
+
+    // Detector filter memory and coefficients (hpfB0 == 0 means no filter).
+    float hpfX1 = 0.0f, hpfX2 = 0.0f, hpfY1 = 0.0f, hpfY2 = 0.0f;
+    RelaxedAtomic<float> hpfB0 { 0.0f }, hpfB1 { 0.0f }, hpfB2 { 0.0f }, hpfA1 { 0.0f }, hpfA2 { 0.0f };
+
+    float smoothedTargetDb = 0.0f;
+    float lastStaticTargetDb = 0.0f;
+    float jumpThresholdDb = 4.0f; // a target jump this large counts as sudden
+    bool suddenJump = false;
+
+    RelaxedAtomic<float> attackOffsetMs { 0.0f }, holdOffsetMs { 0.0f }, releaseOffsetMs { 0.0f };
+    RelaxedAtomic<float> forceMultiplier { 1.0f };
+    RelaxedAtomic<float> damping { 1.0f };
+
+    RelaxedAtomic<int> currentOversamplingFactor { 1 };
+    RelaxedAtomic<int> requestedOversamplingFactor { 1 };
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    RelaxedAtomic<int> oversamplingLatency { 0 };
+    std::atomic<bool> oversamplingChangePending { false };
+
+    RelaxedAtomic<double> sampleRate { 44100.0 };
+
+    //==============================================================================================
+    // Engine state.
+    RelaxedAtomic<float> currentGainDb { 0.0f }; // read by the editor's displays
+    float envelopeDb = 0.0f;
+    float blockMaxGainDb = 0.0f;
+    RelaxedAtomic<float> attackCoeff { 0.0f }, releaseCoeff { 0.0f };
+    float holdTimerMs = 0.0f;
+    float heldGainDb = 0.0f;
+    float lastTransientLevelDb = -100.0f;
+    bool transientActive = false;
+    float transientValueDb = 0.0f;
+    RelaxedAtomic<float> mass { 0.8f };
+    float velocity = 0.0f;
+    float position = 0.0f;
+    float appliedGain = 1.0f;
+    RelaxedAtomic<float> effectiveAttackMs { 10.0f }, effectiveHoldMs { 0.0f }, effectiveReleaseMs { 100.0f };
+    int decimationCounter = 0;
+
+private:
+    int maxOversamplingBlock = 1000;
+    std::atomic<bool> modeStatePending { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PhysicsExpander)
+};

@@ -1,0 +1,331 @@
+#include "PluginProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+float decibelsToGainOrSilence (float db) noexcept
+{
+    return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
+}
+
+// Applies a smoothed gain, one smoother step per sample index shared by all channels.
+void applySmoothedGain (juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>& smoother,
+                        juce::AudioBuffer<float>& buffer, int numChannels, float target) noexcept
+{
+    smoother.setTargetValue (target);
+    const int numSamples = buffer.getNumSamples();
+
+    if (! smoother.isSmoothing())
+    {
+        const float gain = smoother.getCurrentValue();
+        if (gain != 1.0f)
+            for (int ch = 0; ch < numChannels; ++ch)
+                juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch), gain, numSamples);
+        return;
+    }
+
+    auto* const* channels = buffer.getArrayOfWritePointers();
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float gain = smoother.getNextValue();
+        for (int ch = 0; ch < numChannels; ++ch)
+            channels[ch][i] *= gain;
+    }
+}
+
+// A non-finite sample would poison every filter and envelope it reaches; it becomes silence.
+void replaceNonFinite (juce::AudioBuffer<float>& buffer) noexcept
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        auto* data = buffer.getWritePointer (ch);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (data[i]))
+                data[i] = 0.0f;
+    }
+}
+} // namespace
+
+void SorvanelExpanderAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    handleTempo();
+
+    const int numChannels = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
+
+    if (numChannels == 0 || numSamples == 0 || (size_t) numChannels != expanders.size())
+    {
+        buffer.clear();
+        return;
+    }
+
+    // Oversampling requests take effect here, on the audio thread: the oversamplers were built
+    // at preparation, so switching only changes the factor and resets the filters.
+    for (auto& expander : expanders)
+        expander->updateOversamplingIfNeeded();
+
+    writeDisplayPoints (buffer);
+
+    if (readParam (bypassParam, 0.0f) > 0.5f)
+    {
+        if (lookaheadActive && lookaheadSamples > 0)
+        {
+            const int channels = std::min (numChannels, (int) bypassDelayLines.size());
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                auto& line = bypassDelayLines[(size_t) ch];
+                auto* data = buffer.getWritePointer (ch);
+                for (int i = 0; i < numSamples; ++i)
+                {
+                    line.pushSample (0, data[i]);
+                    data[i] = line.popSample (0);
+                }
+            }
+        }
+        return;
+    }
+
+    replaceNonFinite (buffer);
+
+    const float mixFraction = mixParam != nullptr ? readParam (mixParam, 100.0f) / 100.0f : 1.0f;
+
+    applySmoothedGain (inputGainSmoother, buffer, numChannels,
+                       inputGainParam != nullptr ? decibelsToGainOrSilence (readParam (inputGainParam, 0.0f)) : 1.0f);
+
+    // Input measurement, after input gain.
+    float peak = 0.0f;
+    double inputSquares = 0.0;
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const auto* data = buffer.getReadPointer (ch);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            peak = std::max (peak, std::abs (data[i]));
+            inputSquares += (double) data[i] * data[i];
+        }
+    }
+    inputPeakLevel = std::max (peak, 0.92f * inputPeakLevel);
+    const double sampleCount = (double) numChannels * numSamples;
+    const double inputRms = std::sqrt (inputSquares / sampleCount);
+
+    applyLatencyAndLookaheadChanges();
+
+    dryBuffer.setSize (numChannels, numSamples, true, false, true);
+
+    double outputSquares = 0.0;
+    processChannels (buffer, mixFraction, outputSquares);
+    const double outputRms = std::sqrt (outputSquares / sampleCount);
+
+    const int processedChannels = std::min (numChannels, (int) expanders.size());
+
+    const float makeupDb = updateAutoMakeup (inputRms, outputRms);
+    applySmoothedGain (makeupGainSmoother, buffer, processedChannels, decibelsToGainOrSilence (makeupDb));
+
+    if (mixFraction < 1.0f)
+    {
+        for (int ch = 0; ch < processedChannels; ++ch)
+        {
+            auto* wet = buffer.getWritePointer (ch);
+            const auto* dry = dryBuffer.getReadPointer (ch);
+            for (int i = 0; i < numSamples; ++i)
+                wet[i] = wet[i] * mixFraction + dry[i] * (1.0f - mixFraction);
+        }
+    }
+
+    applySmoothedGain (outputGainSmoother, buffer, numChannels,
+                       outputGainParam != nullptr ? decibelsToGainOrSilence (readParam (outputGainParam, 0.0f)) : 1.0f);
+
+    // Output guard: latch the first clip, keep the output bounded and finite.
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* data = buffer.getWritePointer (ch);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float x = data[i];
+            if (std::abs (x) > 1.0f && ! clipDetected.load (std::memory_order_relaxed))
+            {
+                clipTimeMs = (juce::int64) juce::Time::getMillisecondCounter();
+                clipDetected = true;
+            }
+            data[i] = std::isfinite (x) ? juce::jlimit (-10.0f, 10.0f, x) : 0.0f;
+        }
+    }
+
+    if (readParam (autoThresholdParam, 0.0f) > 0.5f)
+        runThresholdAnalysis (inputRms);
+
+    updateKneeGlow();
+}
+
+void SorvanelExpanderAudioProcessor::applyLatencyAndLookaheadChanges()
+{
+    const bool oversamplingOn = readParam (oversamplingParam, 0.0f) > 0.5f;
+    const int oversamplingLatency = (! expanders.empty() && oversamplingOn) ? expanders.front()->oversamplingLatency.load() : 0;
+
+    if (oversamplingLatency != reportedOversamplingLatency)
+    {
+        reportedOversamplingLatency = oversamplingLatency;
+        setLatencySamples (oversamplingLatency);
+        for (auto& line : dryDelayLines)
+            line.setDelay ((float) oversamplingLatency);
+    }
+
+    bool lookaheadStateChanged = false;
+    if (lookaheadChangePending.load())
+    {
+        const bool nowActive = readParam (lookaheadParam, 0.0f) > 0.5f;
+        lookaheadStateChanged = nowActive != lookaheadActive.load();
+        lookaheadActive = nowActive;
+        lookaheadChangePending = false;
+
+        const float delay = nowActive ? (float) lookaheadSamples : 0.0f;
+        for (auto& line : lookaheadDelayLines)
+        {
+            // Audio left in the line from an earlier lookahead would replay 20 ms of the past.
+            if (lookaheadStateChanged)
+                line.reset();
+            line.setDelay (delay);
+        }
+
+        if (lookaheadStateChanged)
+            for (auto& detector : lookaheadRings)
+            {
+                std::fill (detector.segmentPeaks.begin(), detector.segmentPeaks.end(), 0.0f);
+                detector.partialPeak = detector.windowPeak = 0.0f;
+                detector.partialCount = 0;
+            }
+
+        if (lookaheadStateChanged)
+        {
+            for (auto& line : bypassDelayLines)
+            {
+                line.reset();
+                line.setDelay (std::min (delay, (float) line.getMaximumDelayInSamples()));
+            }
+        }
+    }
+
+    const int total = reportedOversamplingLatency + (lookaheadActive ? lookaheadSamples : 0);
+    if (lookaheadStateChanged || total != reportedTotalLatency)
+    {
+        setLatencySamples (total);
+        reportedTotalLatency = total;
+        for (auto& line : dryDelayLines)
+            line.setDelay ((float) total);
+    }
+}
+
+void SorvanelExpanderAudioProcessor::processChannels (juce::AudioBuffer<float>& buffer, float mixFraction,
+                                                      double& outputSquares)
+{
+    const int numSamples = buffer.getNumSamples();
+    const int channels = std::min ({ buffer.getNumChannels(), (int) expanders.size(), (int) dryDelayLines.size() });
+    const bool feedDry = mixFraction < 1.0f;
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        auto& expander = *expanders[(size_t) ch];
+        auto& dryLine = dryDelayLines[(size_t) ch];
+        auto* data = buffer.getWritePointer (ch);
+        auto* dry = dryBuffer.getWritePointer (ch);
+
+        expander.blockMaxGainDb = 0.0f;
+
+        if (ch < (int) lookaheadDelayLines.size() && lookaheadActive)
+        {
+            auto& line = lookaheadDelayLines[(size_t) ch];
+
+            // Work in pieces of at most one lookahead segment, so the detector's view of the
+            // coming audio is never more than 1 ms old.
+            for (int start = 0; start < numSamples;)
+            {
+                auto& detector = lookaheadRings[(size_t) ch];
+                const int length = std::min (numSamples - start, lookaheadSegmentLength - detector.partialCount);
+
+                float piecePeak = 0.0f;
+                for (int i = start; i < start + length; ++i)
+                {
+                    const float x = data[i];
+                    piecePeak = std::max (piecePeak, std::abs (x));
+                    if (feedDry)
+                    {
+                        dryLine.pushSample (0, x);
+                        dry[i] = dryLine.popSample (0);
+                    }
+                    line.pushSample (0, x);
+                    data[i] = line.popSample (0);
+                }
+
+                updateLookaheadLevel (ch, piecePeak, length);
+                const float level = lookaheadLevels[(size_t) ch];
+                expander.lookaheadLevel = level;
+                expander.lookaheadLevelValid = level >= 0.0f;
+
+                processExpander (expander, data + start, length);
+                start += length;
+            }
+        }
+        else
+        {
+            if (feedDry)
+            {
+                for (int i = 0; i < numSamples; ++i)
+                {
+                    dryLine.pushSample (0, data[i]);
+                    dry[i] = dryLine.popSample (0);
+                }
+            }
+            expander.lookaheadLevel = -1.0f;
+            expander.lookaheadLevelValid = false;
+            processExpander (expander, data, numSamples);
+        }
+
+        for (int i = 0; i < numSamples; ++i)
+            outputSquares += (double) data[i] * data[i];
+    }
+}
+
+void SorvanelExpanderAudioProcessor::updateLookaheadLevel (int channel, float piecePeak, int pieceLength)
+{
+    auto& detector = lookaheadRings[(size_t) channel];
+    detector.partialPeak = std::max (detector.partialPeak, piecePeak);
+    detector.partialCount += pieceLength;
+
+    if (detector.partialCount >= lookaheadSegmentLength)
+    {
+        auto& peaks = detector.segmentPeaks;
+        peaks[(size_t) detector.writePosition] = detector.partialPeak;
+        detector.writePosition = (detector.writePosition + 1) % (int) peaks.size();
+        detector.windowPeak = *std::max_element (peaks.begin(), peaks.end());
+        detector.partialPeak = 0.0f;
+        detector.partialCount = 0;
+    }
+
+    // The window reaches from the sample entering the engine up to the newest undelayed one.
+    lookaheadLevels[(size_t) channel] = std::max (detector.windowPeak, detector.partialPeak);
+}
+
+void SorvanelExpanderAudioProcessor::processExpander (PhysicsExpander& expander, float* samples, int numSamples)
+{
+    auto* oversampler = expander.oversampler.get();
+
+    if (oversampler != nullptr && expander.currentOversamplingFactor >= 2 && ! expander.oversamplingChangePending.load())
+    {
+        // The oversampler was prepared for blocks of a fixed size; longer blocks go in pieces.
+        const int maxBlock = expander.getMaxOversamplingBlock();
+        for (int start = 0; start < numSamples; start += maxBlock)
+        {
+            float* channel[] = { samples + start };
+            juce::dsp::AudioBlock<float> block (channel, 1, (size_t) std::min (maxBlock, numSamples - start));
+            auto up = oversampler->processSamplesUp (block);
+            expander.processInternal (up.getChannelPointer (0), (int) up.getNumSamples(), true);
+            oversampler->processSamplesDown (block);
+        }
+        return;
+    }
+
+    expander.processInternal (samples, numSamples, false);
+}

@@ -1,0 +1,70 @@
+#include "PluginProcessor.h"
+
+namespace
+{
+using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
+using Params = std::vector<std::unique_ptr<juce::RangedAudioParameter>>;
+
+void addFloat (Params& params, const char* id, const char* name, float min, float max, float interval,
+               float skew, float defaultValue, const char* label, bool meta = false)
+{
+    params.push_back (std::make_unique<juce::AudioParameterFloat> (
+        juce::ParameterID { id, 0 }, name, juce::NormalisableRange<float> (min, max, interval, skew), defaultValue,
+        juce::AudioParameterFloatAttributes().withLabel (label).withMeta (meta)));
+}
+
+void addBool (Params& params, const char* id, const char* name, bool defaultValue, bool meta = false)
+{
+    params.push_back (std::make_unique<juce::AudioParameterBool> (
+        juce::ParameterID { id, 0 }, name, defaultValue, juce::AudioParameterBoolAttributes().withMeta (meta)));
+}
+
+void addChoice (Params& params, const char* id, const char* name, juce::StringArray choices, int defaultIndex)
+{
+    params.push_back (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 0 }, name,
+                                                                    std::move (choices), defaultIndex));
+}
+} // namespace
+
+juce::AudioProcessorValueTreeState::ParameterLayout SorvanelExpanderAudioProcessor::createParameterLayout()
+{
+    Params params;
+
+    // The creation order is the host's parameter index order: never reorder.
+    addFloat (params, "threshold", "Threshold", -60.0f, 0.0f, 0.1f, 1.0f, -20.0f, "dB");
+    addFloat (params, "ratio", "Ratio", 1.0f, 20.0f, 0.1f, 1.0f, 2.0f, ":1");
+    addFloat (params, "attack", "Attack", 0.1f, 100.0f, 0.01f, 0.5f, 10.0f, "ms");
+    addFloat (params, "release", "Release", 10.0f, 5000.0f, 0.01f, 0.5f, 100.0f, "ms");
+    addFloat (params, "hold", "Hold", 0.0f, 300.0f, 0.01f, 0.5f, 0.0f, "ms", true);
+    addBool (params, "holdBypass", "Hold Bypass", false);
+    addFloat (params, "knee", "Knee", 0.0f, 10.0f, 0.1f, 1.0f, 2.0f, "dB");
+    addFloat (params, "range", "Range", 0.0f, 20.0f, 0.1f, 1.0f, 6.0f, "dB");
+    addChoice (params, "physicsMode", "Physics Mode", { "Standard", "F=ma Light", "F=ma Medium", "F=ma Heavy" }, 2);
+    addFloat (params, "forceMultiplier", "Force", 0.1f, 20.0f, 0.01f, 0.35f, 1.0f, "");
+    addFloat (params, "damping", "Damping", 1.0f, 1000.0f, 1.0f, 1.0f, 1.0f, "");
+    addBool (params, "bpmSync", "BPM Sync", false, true);
+    addChoice (params, "bpmSyncMode", "BPM Sync Mode", { "Normal", "Advanced" }, 0);
+    addBool (params, "noteGrid", "Note Grid", true, true);
+    addBool (params, "bypass", "Bypass", false);
+    addFloat (params, "tilt", "Tilt", -100.0f, 100.0f, 1.0f, 1.0f, 0.0f, "%", true);
+    addFloat (params, "makeupGain", "Makeup Gain", -20.0f, 20.0f, 0.1f, 1.0f, 0.0f, "dB");
+    addFloat (params, "inputGain", "Input Gain", -20.0f, 20.0f, 0.1f, 1.0f, 0.0f, "dB");
+    addFloat (params, "outputGain", "Output Gain", -20.0f, 20.0f, 0.1f, 1.0f, 0.0f, "dB");
+    addBool (params, "autoGain", "Auto Gain", false);
+    addFloat (params, "mix", "Mix", 0.0f, 100.0f, 0.1f, 1.0f, 100.0f, "%");
+    addFloat (params, "safety", "Safety", 0.0f, 100.0f, 1.0f, 1.0f, 0.0f, "%");
+    addFloat (params, "stability", "Stability", 0.0f, 100.0f, 1.0f, 1.0f, 0.0f, "%");
+    addFloat (params, "scHPF", "SC HPF", 0.0f, 300.0f, 1.0f, 1.0f, 0.0f, "Hz");
+    addChoice (params, "oversampling", "Oversampling", { "Off", "4x", "8x" }, 0);
+    addBool (params, "rangeOutputLink", "RANGE-OUTPUT Link", false);
+    addFloat (params, "greenCurveYOffset", "Green Curve Y Offset", -800.0f, 800.0f, 1.0f, 1.0f, 0.0f, "px", true);
+    addBool (params, "clampWaveforms", "Clamp Waveforms", true, true);
+    addBool (params, "autoThreshold", "Auto Threshold", false);
+    addBool (params, "intAuto", "Intelligent Auto", false);
+    addBool (params, "lookahead", "Lookahead", false);
+
+    Layout layout;
+    for (auto& p : params)
+        layout.add (std::move (p));
+    return layout;
+}

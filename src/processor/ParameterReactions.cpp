@@ -1,0 +1,295 @@
+#include "PluginProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+// Note values in quarter notes, from a 1/512 note up to a whole 4/4 bar.
+constexpr float tiltNoteValues[] { 0.0078125f, 0.015625f, 0.03125f, 0.0625f, 0.125f,
+                                   0.25f,      0.5f,      1.0f,     2.0f,    4.0f };
+constexpr int numTiltNoteValues = (int) std::size (tiltNoteValues);
+} // namespace
+
+void SorvanelExpanderAudioProcessor::pushSettingsToExpander (PhysicsExpander& expander)
+{
+    expander.thresholdDb = readParam (thresholdParam, -20.0f);
+    expander.ratio = std::max (readParam (ratioParam, 2.0f), 1.0f);
+
+    // A hold of 0.1 ms or less snaps to 0 while the note grid is on.
+    const float hold = readParam (holdParam, 0.0f);
+    const bool holdSnaps = readParam (noteGridParam, 1.0f) > 0.5f && hold <= 0.1f;
+    const bool holdOff = readParam (holdBypassParam, 0.0f) > 0.5f || holdSnaps;
+
+    if (readParam (bpmSyncParam, 0.0f) > 0.5f)
+    {
+        expander.tempoFactor = std::max (getEffectiveBPM() / 120.0, 0.1);
+        expander.bpmSync = true;
+        expander.bpmSyncMode = (int) readParam (bpmSyncModeParam, 0.0f);
+        expander.attackOffsetMs = juce::jlimit (-500.0f, 500.0f, (float) bpmSyncAttackOffset);
+        expander.holdOffsetMs = holdOff ? 0.0f : juce::jlimit (-500.0f, 500.0f, (float) bpmSyncHoldOffset);
+        expander.releaseOffsetMs = juce::jlimit (-2000.0f, 2000.0f, (float) bpmSyncReleaseOffset);
+    }
+    else
+    {
+        expander.attackMs = std::max (readParam (attackParam, 10.0f), 0.1f);
+        expander.releaseMs = std::max (readParam (releaseParam, 100.0f), 1.0f);
+        expander.holdMs = holdOff ? 0.0f : std::max (hold, 0.0f);
+        expander.bpmSync = false;
+        expander.tempoFactor = 1.0;
+    }
+    expander.updateCoefficients();
+
+    expander.kneeDb = std::max (readParam (kneeParam, 2.0f), 0.0f);
+    expander.rangeDb = std::max (readParam (rangeParam, 6.0f), 0.0f);
+
+    expander.setPhysicsMode ((int) readParam (physicsModeParam, 2.0f));
+
+    expander.forceMultiplier = std::max (readParam (forceMultiplierParam, 1.0f), 0.1f);
+    expander.damping = juce::jlimit (1.0f, 1000.0f, readParam (dampingParam, 1.0f));
+    expander.updateCoefficients();
+
+    expander.safetyPercent = readParam (safetyParam, 0.0f);
+    expander.stabilityPercent = readParam (stabilityParam, 0.0f);
+    expander.scHpfHz = readParam (scHPFParam, 0.0f);
+
+    // Detector high-pass: second-order Butterworth by the bilinear transform.
+    const double engineRate = expander.sampleRate;
+    if (expander.scHpfHz > 0.0f && engineRate > 0.0)
+    {
+        const float k = std::tan (juce::MathConstants<float>::pi * expander.scHpfHz / (float) engineRate);
+        const float root2 = juce::MathConstants<float>::sqrt2;
+        const float n = 1.0f / (1.0f + root2 * k + k * k);
+        expander.hpfB1 = -2.0f * n;
+        expander.hpfB2 = n;
+        expander.hpfA1 = 2.0f * (k * k - 1.0f) * n;
+        expander.hpfA2 = (1.0f - root2 * k + k * k) * n;
+        expander.hpfB0 = n; // last: a reader that sees the filter on sees its coefficients
+    }
+    else
+    {
+        expander.hpfB0 = 0.0f;
+    }
+
+    const int choice = (int) readParam (oversamplingParam, 0.0f);
+    const int factor = choice == 1 ? 4 : (choice == 2 ? 8 : 1);
+    if (expander.currentOversamplingFactor != factor && expander.requestedOversamplingFactor != factor)
+    {
+        expander.requestedOversamplingFactor = factor;
+        expander.oversamplingChangePending = true;
+    }
+}
+
+void SorvanelExpanderAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    if (parameterID == "autoThreshold")
+        startOrCancelThresholdAnalysis (newValue > 0.5f);
+
+    const bool syncOn = readParam (bpmSyncParam, 0.0f) > 0.5f;
+
+    if (parameterID == "bpmSync" && syncOn && bpmFreeMode)
+    {
+        bpmFreeMode = false;
+        tempoModeChanged = true;
+        parameterChanged (juce::String(), 0.0f);
+    }
+
+    if (parameterID == "lookahead" && (newValue > 0.5f) != lookaheadActive.load())
+        lookaheadChangePending = true;
+
+    for (auto& expander : expanders)
+        pushSettingsToExpander (*expander);
+
+    const bool haveExpander = ! expanders.empty();
+
+    if ((parameterID == "bpmSync" || parameterID.isEmpty()) && haveExpander && ! syncOn)
+    {
+        baseAttackMs = readParam (attackParam, 10.0f);
+        baseHoldMs = readParam (holdParam, 0.0f);
+        baseReleaseMs = readParam (releaseParam, 100.0f);
+    }
+
+    if (parameterID == "bpmSyncMode" && haveExpander && syncOn)
+    {
+        updateTimingParametersForBPMSync();
+        bpmSyncAttackOffset = 0.0f;
+        bpmSyncHoldOffset = 0.0f;
+        bpmSyncReleaseOffset = 0.0f;
+    }
+
+    if (parameterID == "tilt" && attackParameter != nullptr && holdParameter != nullptr && releaseParameter != nullptr)
+    {
+        float a = baseAttackMs, h = baseHoldMs, r = baseReleaseMs;
+        if (syncOn)
+        {
+            a += bpmSyncAttackOffset;
+            h += bpmSyncHoldOffset;
+            r += bpmSyncReleaseOffset;
+        }
+        if (newValue != 0.0f)
+        {
+            a *= calculateTiltMultiplierForValue (a, newValue);
+            h *= calculateTiltMultiplierForValue (h, newValue);
+            r *= calculateTiltMultiplierForValue (r, newValue);
+        }
+        setNotifyingHost (attackParameter, a);
+        setNotifyingHost (holdParameter, h);
+        setNotifyingHost (releaseParameter, r);
+    }
+
+    const bool isAttack = parameterID == "attack", isHold = parameterID == "hold", isRelease = parameterID == "release";
+    if ((isAttack || isHold || isRelease) && ! suppressTimingEcho.load())
+    {
+        if (syncOn)
+        {
+            if (isAttack)
+                bpmSyncAttackOffset = readParam (attackParam, 10.0f) - baseAttackMs;
+            else if (isHold)
+                bpmSyncHoldOffset = readParam (holdParam, 0.0f) - baseHoldMs;
+            else
+                bpmSyncReleaseOffset = readParam (releaseParam, 100.0f) - baseReleaseMs;
+        }
+        else if (tiltParam != nullptr && readParam (tiltParam, 0.0f) == 0.0f)
+        {
+            baseAttackMs = readParam (attackParam, 10.0f);
+            baseHoldMs = readParam (holdParam, 0.0f);
+            baseReleaseMs = readParam (releaseParam, 100.0f);
+        }
+    }
+
+    if (parameterID == "bpmSync")
+    {
+        if (syncOn)
+        {
+            if (! bpmSyncWasOn)
+            {
+                bpmSyncAttackOffset = 0.0f;
+                bpmSyncHoldOffset = 0.0f;
+                bpmSyncReleaseOffset = 0.0f;
+                syncPresetApplied = false;
+            }
+            bpmSyncWasOn = true;
+        }
+        else
+        {
+            if (bpmSyncWasOn)
+            {
+                baseAttackMs = readParam (attackParam, 10.0f);
+                baseHoldMs = readParam (holdParam, 0.0f);
+                baseReleaseMs = readParam (releaseParam, 100.0f);
+            }
+            bpmSyncWasOn = false;
+        }
+    }
+}
+
+void SorvanelExpanderAudioProcessor::handleTempo()
+{
+    auto* host = getPlayHead();
+    if (host == nullptr)
+        return;
+
+    if (const auto position = host->getPosition())
+    {
+        hostIsPlaying = position->getIsPlaying();
+        if (const auto bpm = position->getBpm(); bpm.hasValue() && *bpm > 0.0)
+            applyHostTempo (*bpm);
+    }
+}
+
+void SorvanelExpanderAudioProcessor::applyHostTempo (double bpm)
+{
+    const double old = savedBPM;
+    savedBPM = bpm;
+
+    if (bpm != old && old > 0.0 && readParam (bpmSyncParam, 0.0f) > 0.5f)
+    {
+        // Offsets stay the same fraction of the note length.
+        const auto scale = (float) (old / bpm);
+        bpmSyncAttackOffset = bpmSyncAttackOffset * scale;
+        bpmSyncHoldOffset = bpmSyncHoldOffset * scale;
+        bpmSyncReleaseOffset = bpmSyncReleaseOffset * scale;
+        parameterChanged (juce::String(), 0.0f);
+        updateBPMSyncUIParameters();
+    }
+}
+
+void SorvanelExpanderAudioProcessor::updateTimingParametersForBPMSync()
+{
+    if (expanders.empty() || readParam (bpmSyncParam, 0.0f) <= 0.5f || attackParameter == nullptr
+        || holdParameter == nullptr || releaseParameter == nullptr)
+        return;
+
+    auto& engine = *expanders.front();
+    engine.updateCoefficients();
+    baseAttackMs = engine.effectiveAttackMs;
+    baseHoldMs = engine.effectiveHoldMs;
+    baseReleaseMs = engine.effectiveReleaseMs;
+
+    float a = baseAttackMs + bpmSyncAttackOffset;
+    float h = baseHoldMs + bpmSyncHoldOffset;
+    float r = baseReleaseMs + bpmSyncReleaseOffset;
+
+    const float tilt = readParam (tiltParam, 0.0f);
+    if (tilt != 0.0f)
+    {
+        a *= calculateTiltMultiplierForValue (a, tilt);
+        h *= calculateTiltMultiplierForValue (h, tilt);
+        r *= calculateTiltMultiplierForValue (r, tilt);
+    }
+
+    suppressTimingEcho = true;
+    setNotifyingHost (attackParameter, a);
+    setNotifyingHost (holdParameter, h);
+    setNotifyingHost (releaseParameter, r);
+    suppressTimingEcho = false;
+}
+
+void SorvanelExpanderAudioProcessor::updateBPMSyncUIParameters()
+{
+    if (expanders.empty() || readParam (bpmSyncParam, 0.0f) <= 0.5f || attackParameter == nullptr
+        || holdParameter == nullptr || releaseParameter == nullptr)
+        return;
+
+    auto& engine = *expanders.front();
+    engine.updateCoefficients();
+
+    if (std::abs (bpmSyncAttackOffset) < 0.01f)
+        baseAttackMs = engine.effectiveAttackMs;
+    if (std::abs (bpmSyncHoldOffset) < 0.01f)
+        baseHoldMs = engine.effectiveHoldMs;
+    if (std::abs (bpmSyncReleaseOffset) < 0.01f)
+        baseReleaseMs = engine.effectiveReleaseMs;
+
+    // Read both values before writing: each write re-enters parameterChanged.
+    const float a = baseAttackMs + bpmSyncAttackOffset;
+    const float h = baseHoldMs + bpmSyncHoldOffset;
+    const float r = baseReleaseMs + bpmSyncReleaseOffset;
+    setNotifyingHost (attackParameter, a);
+    setNotifyingHost (holdParameter, h);
+    setNotifyingHost (releaseParameter, r);
+}
+
+float SorvanelExpanderAudioProcessor::calculateTiltMultiplierForValue (float valueMs, float tilt) const
+{
+    if (tilt == 0.0f)
+        return 1.0f;
+
+    const float bpm = std::max ((float) getEffectiveBPM(), 1.0f);
+    const float beatMs = 60000.0f / bpm;
+    const float x = beatMs > 0.0f ? valueMs / beatMs : 1.0f;
+
+    int nearest = 0;
+    for (int i = 1; i < numTiltNoteValues; ++i)
+        if (std::abs (tiltNoteValues[i] - x) < std::abs (tiltNoteValues[nearest] - x))
+            nearest = i;
+
+    float moved = x;
+    if (tilt < 0.0f && nearest > 0)
+        moved = x + (std::abs (tilt) / 100.0f) * (tiltNoteValues[nearest - 1] - x);
+    else if (tilt > 0.0f && nearest < numTiltNoteValues - 1)
+        moved = x + (tilt / 100.0f) * (tiltNoteValues[nearest + 1] - x);
+
+    if (x == 0.0f)
+        return 1.0f; // a zero time has no note value to move along
+    return juce::jlimit (0.1f, 10.0f, moved / x);
+}

@@ -1,0 +1,205 @@
+#include "PluginProcessor.h"
+
+#include "editor/PluginEditor.h"
+#include "presets/PresetManager.h"
+
+SorvanelExpanderAudioProcessor::SorvanelExpanderAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, juce::Identifier ("SorvanelExpander"), createParameterLayout())
+{
+    secondsClock = [] { return juce::Time::getMillisecondCounterHiRes() / 1000.0; };
+
+    auto raw = [this] (const char* id) { return parameters.getRawParameterValue (id); };
+    thresholdParam = raw ("threshold");
+    ratioParam = raw ("ratio");
+    attackParam = raw ("attack");
+    releaseParam = raw ("release");
+    holdParam = raw ("hold");
+    holdBypassParam = raw ("holdBypass");
+    kneeParam = raw ("knee");
+    rangeParam = raw ("range");
+    physicsModeParam = raw ("physicsMode");
+    forceMultiplierParam = raw ("forceMultiplier");
+    dampingParam = raw ("damping");
+    bpmSyncParam = raw ("bpmSync");
+    bpmSyncModeParam = raw ("bpmSyncMode");
+    bypassParam = raw ("bypass");
+    tiltParam = raw ("tilt");
+    makeupGainParam = raw ("makeupGain");
+    inputGainParam = raw ("inputGain");
+    outputGainParam = raw ("outputGain");
+    autoGainParam = raw ("autoGain");
+    mixParam = raw ("mix");
+    safetyParam = raw ("safety");
+    stabilityParam = raw ("stability");
+    scHPFParam = raw ("scHPF");
+    oversamplingParam = raw ("oversampling");
+    rangeOutputLinkParam = raw ("rangeOutputLink");
+    autoThresholdParam = raw ("autoThreshold");
+    intAutoParam = raw ("intAuto");
+    lookaheadParam = raw ("lookahead");
+    noteGridParam = raw ("noteGrid");
+
+    auto param = [this] (const char* id) { return parameters.getParameter (id); };
+    attackParameter = param ("attack");
+    holdParameter = param ("hold");
+    releaseParameter = param ("release");
+    thresholdParameter = param ("threshold");
+    ratioParameter = param ("ratio");
+    rangeParameter = param ("range");
+    makeupGainParameter = param ("makeupGain");
+    autoGainParameter = param ("autoGain");
+    autoThresholdParameter = param ("autoThreshold");
+    intAutoParameter = param ("intAuto");
+
+    waveformHistory.assign (2048, 0.0f);
+    gainHistory.assign (2048, 0.0f);
+
+    for (auto* id : { "threshold", "ratio", "attack", "release", "hold", "knee", "range", "physicsMode",
+                      "forceMultiplier", "damping", "bpmSync", "bpmSyncMode", "tilt", "safety", "stability",
+                      "scHPF", "outputGain", "autoGain", "oversampling", "autoThreshold", "intAuto", "lookahead" })
+        parameters.addParameterListener (id, this);
+}
+
+SorvanelExpanderAudioProcessor::~SorvanelExpanderAudioProcessor() = default;
+
+const juce::String SorvanelExpanderAudioProcessor::getName() const { return "Sorvanel Expander v3.4.0"; }
+double SorvanelExpanderAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool SorvanelExpanderAudioProcessor::acceptsMidi() const { return false; }
+bool SorvanelExpanderAudioProcessor::producesMidi() const { return false; }
+bool SorvanelExpanderAudioProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorParameter* SorvanelExpanderAudioProcessor::getBypassParameter() const
+{
+    return parameters.getParameter ("bypass");
+}
+
+juce::AudioProcessorEditor* SorvanelExpanderAudioProcessor::createEditor()
+{
+    return new SorvanelExpanderAudioProcessorEditor (*this);
+}
+
+bool SorvanelExpanderAudioProcessor::hasEditor() const { return true; }
+int SorvanelExpanderAudioProcessor::getNumPrograms() { return 1; }
+int SorvanelExpanderAudioProcessor::getCurrentProgram() { return 0; }
+void SorvanelExpanderAudioProcessor::setCurrentProgram (int) {}
+const juce::String SorvanelExpanderAudioProcessor::getProgramName (int) { return {}; }
+void SorvanelExpanderAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+PresetManager& SorvanelExpanderAudioProcessor::getPresetManager()
+{
+    if (presetManager == nullptr)
+        presetManager = std::make_unique<PresetManager> (parameters, *this);
+    return *presetManager;
+}
+
+void SorvanelExpanderAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    currentSampleRate = sampleRate;
+    const int numChannels = getTotalNumOutputChannels();
+    const int maxBlock = std::max (1, samplesPerBlock);
+
+    expanders.clear();
+    dryDelayLines.clear();
+
+    const auto maxDelay = std::max (1, (int) (0.1 * sampleRate));
+    const juce::dsp::ProcessSpec monoSpec { sampleRate, (juce::uint32) maxBlock, 1 };
+
+    auto makeDelayLine = [&] (int capacity)
+    {
+        DelayLine line (capacity);
+        line.prepare (monoSpec);
+        line.reset();
+        return line;
+    };
+
+    lookaheadSamples = (int) (20.0 * sampleRate * 0.001);
+
+    expanders.reserve ((size_t) numChannels);
+    dryDelayLines.reserve ((size_t) numChannels);
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto expander = std::make_unique<PhysicsExpander>();
+        expander->prepare (sampleRate);
+        expander->updateCoefficients();
+        expander->updateOversamplingIfNeeded();
+        expanders.push_back (std::move (expander));
+
+        dryDelayLines.push_back (makeDelayLine (maxDelay));
+    }
+
+    lookaheadDelayLines.clear();
+    lookaheadRings.clear();
+    lookaheadLevels.clear();
+    lookaheadSegmentLength = std::max (1, (int) (sampleRate / 1000.0));
+    const int segmentsPerWindow = lookaheadSamples / lookaheadSegmentLength + 1;
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto line = makeDelayLine (maxDelay);
+        // A lookahead that stays on across a preparation keeps delaying by its full length.
+        line.setDelay ((float) (lookaheadActive ? std::min (lookaheadSamples, line.getMaximumDelayInSamples()) : 0));
+        lookaheadDelayLines.push_back (std::move (line));
+
+        LookaheadDetector detector;
+        detector.segmentPeaks.assign ((size_t) segmentsPerWindow, 0.0f);
+        lookaheadRings.push_back (std::move (detector));
+        lookaheadLevels.push_back (0.0f);
+    }
+
+    bypassDelayLines.clear();
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto line = makeDelayLine (lookaheadSamples + 64);
+        line.setDelay ((float) std::min (lookaheadSamples, line.getMaximumDelayInSamples()));
+        bypassDelayLines.push_back (std::move (line));
+    }
+
+    if (dryBuffer.getNumChannels() != numChannels || dryBuffer.getNumSamples() != maxBlock)
+        dryBuffer.setSize (numChannels, maxBlock, false, false, false);
+
+    // After the first preparation the gains fade in from silence; later ones keep their values.
+    const int rampLength = juce::roundToInt (0.02 * sampleRate);
+    inputGainSmoother.reset (rampLength);
+    outputGainSmoother.reset (rampLength);
+    makeupGainSmoother.reset (rampLength);
+
+    // The engines start at rest; the delay lines were just cleared, so the latency is restated.
+    reportedOversamplingLatency = 0;
+    reportedTotalLatency = -1;
+
+    parameterChanged ("", 0.0f);
+}
+
+void SorvanelExpanderAudioProcessor::releaseResources()
+{
+    expanders.clear();
+    dryDelayLines.clear();
+    lookaheadDelayLines.clear();
+    lookaheadRings.clear();
+    lookaheadLevels.clear();
+}
+
+double SorvanelExpanderAudioProcessor::nowSeconds() const
+{
+    return secondsClock != nullptr ? secondsClock() : juce::Time::getMillisecondCounterHiRes() / 1000.0;
+}
+
+float SorvanelExpanderAudioProcessor::getParameterValue (const juce::String& id, float fallback) const
+{
+    if (auto* value = parameters.getRawParameterValue (id))
+        return value->load (std::memory_order_relaxed);
+    return fallback;
+}
+
+void SorvanelExpanderAudioProcessor::setNotifyingHost (juce::RangedAudioParameter* param, float valueInRange)
+{
+    if (param != nullptr)
+        param->setValueNotifyingHost (param->convertTo0to1 (valueInRange));
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new SorvanelExpanderAudioProcessor();
+}

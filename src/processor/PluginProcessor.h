@@ -1,0 +1,278 @@
+#pragma once
+
+#include "dsp/PhysicsExpander.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class PresetManager;
+
+/**
+    The plug-in instance as the host sees it: the parameter tree, one PhysicsExpander per output
+    channel, the block pipeline with its delay lines and smoothers, tempo sync, the display feeds,
+    the automatic makeup and threshold analysis, and the plug-in state.
+
+    The class is split over several files by concern: construction and host answers
+    (PluginProcessor.cpp), the parameter layout, the block pipeline, parameter reactions and tempo,
+    the plug-in state, the display feeds and the automatic analysis.
+*/
+class SorvanelExpanderAudioProcessor : public juce::AudioProcessor,
+                                       public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    using DelayLine = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
+
+    SorvanelExpanderAudioProcessor();
+    ~SorvanelExpanderAudioProcessor() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    //==============================================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int) override;
+    const juce::String getProgramName (int) override;
+    void changeProgramName (int, const juce::String&) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    //==============================================================================================
+    // Tempo sync.
+    void updateTimingParametersForBPMSync();
+    void updateBPMSyncUIParameters();
+    float calculateTiltMultiplierForValue (float valueMs, float tilt) const;
+    double getEffectiveBPM() const noexcept { return bpmFreeMode ? manualBPM.load() : savedBPM.load(); }
+
+    // Display feeds: 1024 points, oldest first. The integer argument is not used.
+    void getWaveformData (std::vector<float>& destination, int);
+    void getExpanderGainData (std::vector<float>& destination, int);
+
+    /** The preset library, created on first request (message thread only). */
+    PresetManager& getPresetManager();
+    bool hasPresetManager() const noexcept { return presetManager != nullptr; }
+
+    /** The latency currently reported to the host, in samples. */
+    int getReportedTotalLatency() const noexcept { return reportedTotalLatency; }
+
+    /** A clock for the automatic features; tests replace it to run time without waiting. */
+    std::function<double()> secondsClock;
+
+    static constexpr const char* pluginVersionString = "3.4.0";
+    static constexpr int pluginVersionCode = 0x030400;
+    static constexpr int numPluginParameters = 31;
+
+    //==============================================================================================
+    // Members, in the order the host-visible behaviour relies on (construction and destruction).
+    std::atomic<bool> tempoModeChanged { false };
+
+    bool showExpCurve = true;
+    bool showOutCurve = true;
+    bool showDirtEffect = true;
+    bool glowEnabled = false;
+    bool showWaveformBars = true;
+    bool ecoMode = false;
+
+    juce::String pendingPresetName;
+
+    std::atomic<bool> kneeGlowEnabled { true };
+    std::atomic<float> kneeGlowLevel { 0.0f };
+
+    juce::AudioProcessorValueTreeState parameters;
+
+    std::vector<std::unique_ptr<PhysicsExpander>> expanders;
+
+private:
+    std::unique_ptr<PresetManager> presetManager;
+
+    // Raw parameter values for the audio thread (all but noteGrid, greenCurveYOffset, clampWaveforms).
+    std::atomic<float>* thresholdParam = nullptr;
+    std::atomic<float>* ratioParam = nullptr;
+    std::atomic<float>* attackParam = nullptr;
+    std::atomic<float>* releaseParam = nullptr;
+    std::atomic<float>* holdParam = nullptr;
+    std::atomic<float>* holdBypassParam = nullptr;
+    std::atomic<float>* kneeParam = nullptr;
+    std::atomic<float>* rangeParam = nullptr;
+    std::atomic<float>* physicsModeParam = nullptr;
+    std::atomic<float>* forceMultiplierParam = nullptr;
+    std::atomic<float>* dampingParam = nullptr;
+    std::atomic<float>* bpmSyncParam = nullptr;
+    std::atomic<float>* bpmSyncModeParam = nullptr;
+    std::atomic<float>* bypassParam = nullptr;
+    std::atomic<float>* tiltParam = nullptr;
+    std::atomic<float>* makeupGainParam = nullptr;
+    std::atomic<float>* inputGainParam = nullptr;
+    std::atomic<float>* outputGainParam = nullptr;
+    std::atomic<float>* autoGainParam = nullptr;
+    std::atomic<float>* mixParam = nullptr;
+    std::atomic<float>* safetyParam = nullptr;
+    std::atomic<float>* stabilityParam = nullptr;
+    std::atomic<float>* scHPFParam = nullptr;
+    std::atomic<float>* oversamplingParam = nullptr;
+    std::atomic<float>* rangeOutputLinkParam = nullptr;
+    std::atomic<float>* autoThresholdParam = nullptr;
+    std::atomic<float>* intAutoParam = nullptr;
+    std::atomic<float>* lookaheadParam = nullptr;
+
+public:
+    double currentSampleRate = 44100.0;
+    RelaxedAtomic<double> savedBPM { 120.0 };
+    RelaxedAtomic<bool> hostIsPlaying { false };
+    RelaxedAtomic<double> manualBPM { 120.0 };
+    RelaxedAtomic<bool> bpmFreeMode { false };
+
+    // Automatic makeup.
+    bool autoGainMeasuring = false;
+    float autoGainEstimateDb = 0.0f;
+    std::atomic<float> effectiveMakeupDb { 0.0f };
+    std::atomic<int> autoGainBlockCount { 0 };
+    double autoGainStartSeconds = 0.0;
+
+    // Automatic threshold analysis.
+    std::atomic<int> autoThresholdState { 0 };
+    RelaxedAtomic<bool> autoThresholdRunning { false };
+    double autoThresholdStartSeconds = 0.0;
+    std::atomic<int> autoThresholdBlockCounter { 0 };
+    float analysisRangeDb = 0.0f;
+    float targetThresholdDb = 0.0f;
+    float targetRatio = 0.0f;
+    float savedThresholdDb = -20.0f;
+    float savedRatio = 4.0f;
+    float savedMakeupDb = 0.0f;
+    float peakGainDb = 0.0f;
+    float smoothedInputDb = -100.0f;
+    float minGainDb = 100.0f;
+    float maxGainDb = -100.0f;
+    int gainSampleCount = 0;
+    int nearRangeCount = 0;
+    float gainSum = 0.0f;
+
+    RelaxedAtomic<float> inputPeakLevel { 0.0f };
+
+private:
+    std::vector<DelayLine> dryDelayLines;
+    int reportedOversamplingLatency = 0;
+    int reportedTotalLatency = -1;
+    std::vector<DelayLine> bypassDelayLines;
+    juce::AudioBuffer<float> dryBuffer;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> inputGainSmoother { 0.0f };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGainSmoother { 0.0f };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> makeupGainSmoother { 0.0f };
+
+public:
+    int lookaheadSamples = 0;
+
+private:
+    std::vector<DelayLine> lookaheadDelayLines;
+
+    // Lookahead detection: each channel records the peaks of its undelayed input in 1 ms
+    // segments; the level table holds, per channel, the peak of what arrives over the window.
+    struct LookaheadDetector
+    {
+        std::vector<float> segmentPeaks; // completed segments, a ring
+        int writePosition = 0;
+        float partialPeak = 0.0f;        // the segment being filled
+        int partialCount = 0;
+        float windowPeak = 0.0f;         // max over segmentPeaks
+    };
+    std::vector<LookaheadDetector> lookaheadRings;
+    std::vector<float> lookaheadLevels;
+    int lookaheadSegmentLength = 44;
+
+public:
+    std::atomic<bool> lookaheadActive { false };
+    std::atomic<bool> lookaheadChangePending { false };
+
+    std::atomic<bool> clipDetected { false };
+    std::atomic<juce::int64> clipTimeMs { 0 };
+
+private:
+    std::vector<float> waveformHistory;
+    std::atomic<int> waveformWriteIndex { 0 };
+    float waveformEnvelope = 0.0f;
+    std::atomic<int> waveformSequence { 0 };
+    std::vector<float> gainHistory;
+    std::atomic<int> gainWriteIndex { 0 };
+    std::atomic<int> gainSequence { 0 };
+
+    // Knee-glow detector.
+    float glowLevel = 0.0f;
+    int glowHoldBlocks = 0;
+    bool rangeLatched = false;
+    int latchHoldBlocks = 0;
+    int highRunBlocks = 0;
+    int lowRunBlocks = 0;
+
+public:
+    RelaxedAtomic<float> baseAttackMs { 10.0f }, baseHoldMs { 0.0f }, baseReleaseMs { 100.0f };
+    RelaxedAtomic<float> bpmSyncAttackOffset { 0.0f }, bpmSyncHoldOffset { 0.0f }, bpmSyncReleaseOffset { 0.0f };
+
+private:
+    RelaxedAtomic<bool> bpmSyncWasOn { false };
+    std::atomic<bool> suppressTimingEcho { false };
+
+public:
+    RelaxedAtomic<bool> syncPresetApplied { false };
+
+private:
+    //==============================================================================================
+    // Pipeline stages and helpers, each in the file of its concern.
+    void handleTempo();
+    void applyHostTempo (double bpm);
+    void writeDisplayPoints (const juce::AudioBuffer<float>& buffer);
+    void processChannels (juce::AudioBuffer<float>& buffer, float mixFraction, double& outputSquares);
+    void processExpander (PhysicsExpander& expander, float* samples, int numSamples);
+    void updateLookaheadLevel (int channel, float piecePeak, int pieceLength);
+    void applyLatencyAndLookaheadChanges();
+    float updateAutoMakeup (double inputRms, double outputRms);
+    void runThresholdAnalysis (double inputRms);
+    void startOrCancelThresholdAnalysis (bool switchedOn);
+    void updateKneeGlow();
+    double nowSeconds() const;
+
+    float readParam (const std::atomic<float>* p, float fallback) const noexcept
+    {
+        return p != nullptr ? p->load (std::memory_order_relaxed) : fallback;
+    }
+
+    float getParameterValue (const juce::String& id, float fallback) const;
+
+    // Parameters the processor itself writes or reads by id, fetched once so that the audio
+    // thread never looks anything up by name (a lookup builds strings, which allocates).
+    std::atomic<float>* noteGridParam = nullptr;
+    juce::RangedAudioParameter* attackParameter = nullptr;
+    juce::RangedAudioParameter* holdParameter = nullptr;
+    juce::RangedAudioParameter* releaseParameter = nullptr;
+    juce::RangedAudioParameter* thresholdParameter = nullptr;
+    juce::RangedAudioParameter* ratioParameter = nullptr;
+    juce::RangedAudioParameter* rangeParameter = nullptr;
+    juce::RangedAudioParameter* makeupGainParameter = nullptr;
+    juce::RangedAudioParameter* autoGainParameter = nullptr;
+    juce::RangedAudioParameter* autoThresholdParameter = nullptr;
+    juce::RangedAudioParameter* intAutoParameter = nullptr;
+    static void setNotifyingHost (juce::RangedAudioParameter* param, float valueInRange);
+    void pushSettingsToExpander (PhysicsExpander& expander);
+
+    friend struct ProcessorInspector; // white-box access for the test suite
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SorvanelExpanderAudioProcessor)
+};

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "processor/PluginProcessor.h"
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+// White-box access to the processor's private pipeline state, for tests only.
+struct ProcessorInspector
+{
+    explicit ProcessorInspector (SorvanelExpanderAudioProcessor& p) : proc (p) {}
+
+    size_t dryLines() const { return proc.dryDelayLines.size(); }
+    size_t lookaheadLines() const { return proc.lookaheadDelayLines.size(); }
+    size_t bypassLines() const { return proc.bypassDelayLines.size(); }
+    int dryBufferChannels() const { return proc.dryBuffer.getNumChannels(); }
+    float inputGainNow() const { return proc.inputGainSmoother.getCurrentValue(); }
+    float outputGainNow() const { return proc.outputGainSmoother.getCurrentValue(); }
+    float makeupGainNow() const { return proc.makeupGainSmoother.getCurrentValue(); }
+    float bypassDelay (size_t ch) const { return proc.bypassDelayLines[ch].getDelay(); }
+
+    SorvanelExpanderAudioProcessor& proc;
+};
+
+// A processor prepared like a host would, with helpers to set parameters and run audio.
+struct ProcessorHarness
+{
+    explicit ProcessorHarness (double sampleRate = 44100.0, int blockSize = 512, int channels = 2)
+        : rate (sampleRate), block (blockSize)
+    {
+        proc = std::make_unique<SorvanelExpanderAudioProcessor>();
+        if (channels != 2)
+        {
+            auto layout = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::discreteChannels (channels);
+            juce::AudioProcessor::BusesLayout buses;
+            buses.inputBuses.add (layout);
+            buses.outputBuses.add (layout);
+            proc->setBusesLayout (buses);
+        }
+        proc->setRateAndBufferSizeDetails (sampleRate, blockSize);
+        proc->prepareToPlay (sampleRate, blockSize);
+    }
+
+    // Sets a parameter in its own units, notifying the host and listeners as an editor would.
+    void set (const juce::String& id, float value)
+    {
+        auto* p = proc->parameters.getParameter (id);
+        if (p == nullptr)
+            throw std::runtime_error (("no parameter " + id).toStdString());
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+
+    float get (const juce::String& id) const { return proc->parameters.getRawParameterValue (id)->load(); }
+
+    // Processes the whole buffer in host blocks of `block` samples.
+    void process (juce::AudioBuffer<float>& buffer)
+    {
+        juce::MidiBuffer midi;
+        for (int start = 0; start < buffer.getNumSamples(); start += block)
+        {
+            const int n = std::min (block, buffer.getNumSamples() - start);
+            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
+            proc->processBlock (view, midi);
+        }
+    }
+
+    // A buffer of `samples` samples whose every channel is f(i).
+    juce::AudioBuffer<float> make (int samples, const std::function<float (int)>& f) const
+    {
+        juce::AudioBuffer<float> b (proc->getTotalNumOutputChannels(), samples);
+        for (int ch = 0; ch < b.getNumChannels(); ++ch)
+            for (int i = 0; i < samples; ++i)
+                b.setSample (ch, i, f (i));
+        return b;
+    }
+
+    double rate;
+    int block;
+    std::unique_ptr<SorvanelExpanderAudioProcessor> proc;
+};
