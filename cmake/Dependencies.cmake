@@ -17,10 +17,13 @@ if(SORVANEL_CCACHE)
 endif()
 
 # JUCE's modules are linked privately into the shared-code library so that their sources are
-# compiled once; consumers get the headers and definitions through these interface properties.
-function(sorvanel_export_juce_usage target)
-    target_compile_definitions(${target}
+# compiled once. Tests, tools and benchmarks link `usage_target` instead, which carries the
+# library with its headers and definitions (the plug-in formats keep JUCE's own wiring).
+function(sorvanel_export_juce_usage target usage_target)
+    add_library(${usage_target} INTERFACE)
+    target_link_libraries(${usage_target} INTERFACE ${target})
+    target_compile_definitions(${usage_target}
         INTERFACE $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
-    target_include_directories(${target}
+    target_include_directories(${usage_target}
         INTERFACE $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
 endfunction()
