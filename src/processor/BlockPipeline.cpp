@@ -197,6 +197,8 @@ void SorvanelExpanderAudioProcessor::applyLatencyAndLookaheadChanges()
                 detector.partialPeak = detector.windowPeak = 0.0f;
                 detector.partialCount = 0;
             }
+        if (lookaheadStateChanged)
+            std::fill (lookaheadLevels.begin(), lookaheadLevels.end(), 0.0f);
 
         if (lookaheadStateChanged)
         {
@@ -259,12 +261,14 @@ void SorvanelExpanderAudioProcessor::processChannels (juce::AudioBuffer<float>& 
                     data[i] = line.popSample (0);
                 }
 
-                updateLookaheadLevel (ch, piecePeak, length);
+                // The engine sees the coming audio as recorded up to the last whole segment, so
+                // the result does not depend on where the host's blocks happen to end.
                 const float level = lookaheadLevels[(size_t) ch];
                 expander.lookaheadLevel = level;
                 expander.lookaheadLevelValid = level >= 0.0f;
-
                 processExpander (expander, data + start, length);
+
+                updateLookaheadLevel (ch, piecePeak, length);
                 start += length;
             }
         }
@@ -304,8 +308,8 @@ void SorvanelExpanderAudioProcessor::updateLookaheadLevel (int channel, float pi
         detector.partialCount = 0;
     }
 
-    // The window reaches from the sample entering the engine up to the newest undelayed one.
-    lookaheadLevels[(size_t) channel] = std::max (detector.windowPeak, detector.partialPeak);
+    // The window reaches from before the sample entering the engine up to the last whole segment.
+    lookaheadLevels[(size_t) channel] = detector.windowPeak;
 }
 
 void SorvanelExpanderAudioProcessor::processExpander (PhysicsExpander& expander, float* samples, int numSamples)

@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -81,6 +82,8 @@ void SorvanelExpanderAudioProcessor::pushSettingsToExpander (PhysicsExpander& ex
 
 void SorvanelExpanderAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
+    const float offsetsBefore[] { bpmSyncAttackOffset, bpmSyncHoldOffset, bpmSyncReleaseOffset };
+
     if (parameterID == "autoThreshold")
         startOrCancelThresholdAnalysis (newValue > 0.5f);
 
@@ -180,6 +183,13 @@ void SorvanelExpanderAudioProcessor::parameterChanged (const juce::String& param
             bpmSyncWasOn = false;
         }
     }
+
+    // The engines were given the settings before the offsets moved; a user edit, a sync mode
+    // change or switching sync on must reach the sound now, not at some later change.
+    const float offsetsAfter[] { bpmSyncAttackOffset, bpmSyncHoldOffset, bpmSyncReleaseOffset };
+    if (! std::equal (std::begin (offsetsBefore), std::end (offsetsBefore), std::begin (offsetsAfter)))
+        for (auto& expander : expanders)
+            pushSettingsToExpander (*expander);
 }
 
 void SorvanelExpanderAudioProcessor::handleTempo()

@@ -11,6 +11,16 @@ SorvanelExpanderAudioProcessor::SorvanelExpanderAudioProcessor()
 {
     secondsClock = [] { return juce::Time::getMillisecondCounterHiRes() / 1000.0; };
 
+    // The tree keeps one PARAM child per parameter in creation order (the order hosts and saved
+    // states see); left to itself the tree would add them sorted by id.
+    juce::ValueTree ordered (parameters.state.getType());
+    for (auto* param : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+            ordered.appendChild (juce::ValueTree ("PARAM", { { "id", ranged->paramID },
+                                                             { "value", ranged->convertFrom0to1 (ranged->getValue()) } }),
+                                 nullptr);
+    parameters.replaceState (ordered);
+
     auto raw = [this] (const char* id) { return parameters.getRawParameterValue (id); };
     thresholdParam = raw ("threshold");
     ratioParam = raw ("ratio");
@@ -134,7 +144,7 @@ void SorvanelExpanderAudioProcessor::prepareToPlay (double sampleRate, int sampl
     lookaheadRings.clear();
     lookaheadLevels.clear();
     lookaheadSegmentLength = std::max (1, (int) (sampleRate / 1000.0));
-    const int segmentsPerWindow = lookaheadSamples / lookaheadSegmentLength + 1;
+    const int segmentsPerWindow = lookaheadSamples / lookaheadSegmentLength + 2;
     for (int ch = 0; ch < numChannels; ++ch)
     {
         auto line = makeDelayLine (maxDelay);

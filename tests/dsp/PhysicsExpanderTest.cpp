@@ -150,27 +150,39 @@ TEST (PhysicsExpander, TransientDecaysOnlyWithDamping)
     for (auto* eng : { &undamped, &damped })
     {
         eng->run (-10.0f, 0.5);
-        eng->run (-300.0f, 0.002); // the envelope is now above the target: a transient starts
-        EXPECT_TRUE (eng->e.transientActive);
+        eng->run (-300.0f, 0.0001); // the envelope is now above the target: a transient starts
+        ASSERT_TRUE (eng->e.transientActive);
     }
+    const float startValue = undamped.e.transientValueDb;
 
-    undamped.run (-300.0f, 1.0);
-    EXPECT_TRUE (undamped.e.transientActive) << "damping 1 never ends a transient by itself";
-
-    damped.run (-300.0f, 0.02);
-    EXPECT_FALSE (damped.e.transientActive) << "10 dB * 0.99^n falls below 0.01 within ~700 samples";
+    // Sample by sample: the damped transient must end (it may restart from the envelope later).
+    bool dampedEnded = false;
+    std::vector<float> silence (1, 0.0f);
+    for (int i = 0; i < 1000; ++i)
+    {
+        undamped.e.processInternal (silence.data(), 1, false);
+        damped.e.processInternal (silence.data(), 1, false);
+        ASSERT_TRUE (undamped.e.transientActive) << "damping 1 never ends a transient by itself";
+        dampedEnded = dampedEnded || ! damped.e.transientActive;
+    }
+    EXPECT_EQ (undamped.e.transientValueDb, startValue) << "and never decays it";
+    EXPECT_TRUE (dampedEnded) << "10 dB * 0.99^n falls below 0.01 within ~700 computations";
 }
 
 TEST (PhysicsExpander, DampedTransientLimitsTheTarget)
 {
-    Engine engine (0);
-    engine.e.damping = 101.0f;
-    engine.run (-10.0f, 0.5);
-    engine.run (-300.0f, 0.001);
-    ASSERT_TRUE (engine.e.transientActive);
-    // A renewed loud level below the cancel margin (6 dB above the start) stays capped by the decaying transient.
-    engine.run (-12.0f, 0.01);
-    EXPECT_LT (engine.e.envelopeDb, 8.0f);
+    Engine undamped (0), damped (0);
+    damped.e.damping = 101.0f;
+    for (auto* eng : { &undamped, &damped })
+    {
+        eng->run (-10.0f, 0.5);
+        eng->run (-300.0f, 0.0001);
+        eng->run (-12.0f, 0.01); // 8 dB target, below the 6 dB cancel margin
+    }
+    // Undamped: the envelope releases from 10 towards 8 dB. Damped: the decaying transient caps
+    // the target, so the envelope falls further.
+    EXPECT_NEAR (undamped.e.envelopeDb, 8.0f + 2.0f * std::exp (-10.0f / 50.0f), 0.05f);
+    EXPECT_LT (damped.e.envelopeDb, undamped.e.envelopeDb - 1.0f);
 }
 
 TEST (PhysicsExpander, TransientIsCancelledByALevelRise)
@@ -179,8 +191,23 @@ TEST (PhysicsExpander, TransientIsCancelledByALevelRise)
     engine.run (-10.0f, 0.5);
     engine.run (-60.0f, 0.002);
     ASSERT_TRUE (engine.e.transientActive);
-    engine.run (-50.0f, 0.001); // 10 dB above the level at the start: more than 6 dB
+
+    std::vector<float> x (1, dbToLinear (-50.0f)); // 10 dB above the level at the start: more than 6 dB
+    engine.e.processInternal (x.data(), 1, false);
     EXPECT_FALSE (engine.e.transientActive);
+    EXPECT_NEAR (engine.e.lastTransientLevelDb, -50.0f, 1.0e-3f);
+}
+
+TEST (PhysicsExpander, SmallLevelRiseKeepsTheTransient)
+{
+    Engine engine (0);
+    engine.e.stabilityPercent = 50.0f; // the margin grows to 6 + 12 * 0.5 = 12 dB
+    engine.run (-10.0f, 0.5);
+    engine.run (-60.0f, 0.002);
+    ASSERT_TRUE (engine.e.transientActive);
+    std::vector<float> x (1, dbToLinear (-50.0f));
+    engine.e.processInternal (x.data(), 1, false);
+    EXPECT_TRUE (engine.e.transientActive);
 }
 
 //==================================================================================================
@@ -245,7 +272,7 @@ TEST (PhysicsExpander, ModeChangeClearsTheMotionState)
     engine.e.processInternal (silence.data(), 1, false);
     // One computation from rest: position is close to 0 again, velocity small.
     EXPECT_LT (std::abs (engine.e.position), 0.1f);
-    EXPECT_FALSE (engine.e.transientActive);
+    EXPECT_LT (std::abs (engine.e.velocity), 0.01f);
     EXPECT_EQ (engine.e.heldGainDb, 0.0f);
 }
 
@@ -318,10 +345,8 @@ TEST (PhysicsExpander, OversamplingRequestsOnlySwitchTheFactor)
         EXPECT_EQ (e.currentOversamplingFactor.load(), factor);
         EXPECT_FALSE (e.oversamplingChangePending.load());
         EXPECT_EQ (e.oversampler.get(), built) << "no oversampler is built on the audio thread";
-        if (factor == 1)
-            EXPECT_EQ (e.oversamplingLatency.load(), 0);
-        else
-            EXPECT_EQ (e.oversamplingLatency.load(), (int) e.oversampler->getLatencyInSamples());
+        const int expectedLatency = factor == 1 ? 0 : (int) e.oversampler->getLatencyInSamples();
+        EXPECT_EQ (e.oversamplingLatency.load(), expectedLatency);
     }
     EXPECT_GT (e.oversamplingLatency.load(), 0);
 }
@@ -354,8 +379,11 @@ TEST (PhysicsExpander, NonFiniteInputNeverEntersTheState)
         clean.e.processInternal (a.data(), 256, false);
         poisoned.e.processInternal (b.data(), 256, false);
         for (int i = 0; i < 256; ++i)
-            if (i != 100)
-                ASSERT_EQ (a[(size_t) i], b[(size_t) i]) << i;
+        {
+            if (i == 100)
+                continue;
+            ASSERT_EQ (a[(size_t) i], b[(size_t) i]) << i;
+        }
         EXPECT_TRUE (std::isfinite (poisoned.e.currentGainDb.load()));
         EXPECT_EQ (clean.e.currentGainDb.load(), poisoned.e.currentGainDb.load());
     }

@@ -62,11 +62,15 @@ protected:
 
 TEST_F (PluginIdentity, ReportsNameBusesAndTail)
 {
-    EXPECT_EQ (plugin->getName(), "Sorvanel Expander v3.4.0");
+    // A VST3 host sees the factory's class name and version; the processor's own getName()
+    // ("Sorvanel Expander v3.4.0") does not travel through the VST3 interfaces.
+    EXPECT_EQ (plugin->getName(), "Sorvanel Expander");
 
     juce::PluginDescription description;
     plugin->fillInPluginDescription (description);
     EXPECT_EQ (description.manufacturerName, "SORVANEL PROJECT");
+    EXPECT_EQ (description.version, "3.4.0");
+    EXPECT_EQ (description.name + " v" + description.version, "Sorvanel Expander v3.4.0");
     EXPECT_FALSE (description.isInstrument);
 
     ASSERT_EQ (plugin->getBusCount (true), 1);
