@@ -5,8 +5,11 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(SORVANEL_CODECS REQUIRED IMPORTED_TARGET
     flac vorbis vorbisfile vorbisenc ogg libpng libjpeg zlib)
 
+# SLEEF: vectorised maths for the gain engine, with run-time selection of the instruction set.
+pkg_check_modules(SORVANEL_SLEEF REQUIRED IMPORTED_TARGET sleef)
+
 add_library(sorvanel_system_libs INTERFACE)
-target_link_libraries(sorvanel_system_libs INTERFACE PkgConfig::SORVANEL_CODECS)
+target_link_libraries(sorvanel_system_libs INTERFACE PkgConfig::SORVANEL_CODECS PkgConfig::SORVANEL_SLEEF)
 
 set(SORVANEL_LV2_URI "https://sorvanel.invalid/plugins/sorvanel-expander" CACHE STRING "LV2 URI")
 

@@ -3,8 +3,9 @@ function(sorvanel_enable_warnings target)
     get_target_property(srcs ${target} SOURCES)
     foreach(src IN LISTS srcs)
         if(src MATCHES "^${CMAKE_SOURCE_DIR}/(src|tests|tools|bench)/.*\\.cpp$")
-            set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES
-                COMPILE_OPTIONS "-Wall;-Wextra;-Wshadow;-Wnon-virtual-dtor;-Wconversion;-Wno-sign-conversion;-Wno-float-conversion;-Wunused;-Woverloaded-virtual")
+            set_property(SOURCE ${src} TARGET_DIRECTORY ${target} APPEND PROPERTY
+                COMPILE_OPTIONS -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wconversion -Wno-sign-conversion
+                                -Wno-float-conversion -Wunused -Woverloaded-virtual)
         endif()
     endforeach()
 endfunction()

@@ -1,4 +1,5 @@
 #include "PhysicsExpander.h"
+#include "VectorMath.h"
 
 #include <cmath>
 
@@ -8,10 +9,6 @@ namespace
 constexpr float outputSmoothingIn = 1.0f - 0.999f;
 constexpr float transientDecaySpan = 0.9995f - 0.99f;
 
-inline float levelDb (float linear) noexcept
-{
-    return juce::jlimit (-120.0f, 120.0f, 20.0f * std::log10 (std::max (linear, 1.0e-6f)));
-}
 } // namespace
 
 void PhysicsExpander::prepare (double newSampleRate)
@@ -112,6 +109,256 @@ void PhysicsExpander::clearModeState() noexcept
     position = 0.0f;
 }
 
+PhysicsExpander::BlockSettings PhysicsExpander::takeSettings() const noexcept
+{
+    BlockSettings b {};
+    b.threshold = thresholdDb;
+    b.ratioMinusOne = ratio - 1.0f;
+    b.kneeWidth = kneeDb;
+    b.range = rangeDb;
+    b.mode = physicsMode;
+    b.force = forceMultiplier;
+
+    b.shaped = true;
+    switch (b.mode)
+    {
+        case 1: b.curveExponent = 0.6f; b.curveCap = 0.8f * b.range; break;
+        case 2: b.curveExponent = 0.8f; b.curveCap = b.range; break;
+        case 3:
+            b.curveExponent = b.force > 1.0f ? std::max (1.2f - 0.9f * (b.force - 1.0f) / 19.0f, 0.3f) : 1.2f;
+            b.curveCap = 1.3f * b.range;
+            break;
+        default: b.shaped = false; b.curveExponent = 1.0f; b.curveCap = b.range; break;
+    }
+
+    b.safety = safetyPercent;
+    b.stability = stabilityPercent / 100.0f;
+    b.damp = damping;
+    b.dampingMix = std::min ((b.damp - 1.0f) / 100.0f, 1.0f);
+    // Damping in the physical model: 0.999 / damping, in the model's log form.
+    b.dampingFactor = b.damp <= 1.0f ? 0.999f : 0.999f * std::pow (10.0f, -3.0f * std::log10 (b.damp) / 3.0f);
+    b.massNow = mass;
+    b.attackCoeff = attackCoeff;
+    b.releaseCoeff = releaseCoeff;
+    b.holdMs = effectiveHoldMs;
+    b.releaseMs = effectiveReleaseMs;
+    b.fs = (float) sampleRate.load();
+    b.stepMs = 1000.0f / b.fs;
+    return b;
+}
+
+float PhysicsExpander::staticGain (const BlockSettings& b, float level, float width) const noexcept
+{
+    float curveIn = level;
+    if (width > 0.0f)
+    {
+        const float lo = b.threshold - width * 0.5f;
+        const float hi = b.threshold + width * 0.5f;
+        if (level >= lo && level <= hi)
+            curveIn = b.kneeWidth > 0.0f ? lo + (level - lo) * (level - lo) / b.kneeWidth
+                                         : lo; // a zero knee widened by safety yields no gain
+    }
+
+    if (curveIn <= b.threshold)
+        return 0.0f;
+
+    const float e = curveIn - b.threshold;
+    const float g = b.ratioMinusOne * e;
+    if (! b.shaped)
+        return std::min (g, b.curveCap);
+    return std::min (g * std::pow (std::min (1.0f, e / 40.0f), b.curveExponent), b.curveCap);
+}
+
+void PhysicsExpander::staticCurveBlock (const BlockSettings& b, int count) noexcept
+{
+    // Levels, hard-knee targets and the static curve depend on the input alone, so a whole chunk
+    // is computed at once; the vector maths does the logarithms and powers.
+    const int padded = vmath::paddedCount (count);
+    for (int k = 0; k < padded; ++k)
+        chunkLevels[k] = std::max (chunkLevels[k], 1.0e-6f);
+    vmath::log10 (chunkLevels, chunkLevels, padded);
+
+    const bool useLookahead = lookaheadLevelValid && lookaheadLevel >= 0.0f;
+    const float lookaheadDb = useLookahead ? juce::jlimit (-120.0f, 120.0f, 20.0f * std::log10 (std::max (lookaheadLevel.load(), 1.0e-6f))) : -120.0f;
+
+    const float width = b.kneeWidth;
+    const float lo = b.threshold - width * 0.5f, hi = b.threshold + width * 0.5f;
+    const float inverseWidth = width > 0.0f ? 1.0f / width : 0.0f;
+
+    for (int k = 0; k < padded; ++k)
+    {
+        const float level = std::max (juce::jlimit (-120.0f, 120.0f, 20.0f * chunkLevels[k]), lookaheadDb);
+        chunkLevels[k] = level;
+        chunkHardTargets[k] = level > b.threshold ? std::min (b.range, (level - b.threshold) * b.ratioMinusOne) : 0.0f;
+
+        const bool inKnee = width > 0.0f && level >= lo && level <= hi;
+        const float curveIn = inKnee ? lo + (level - lo) * (level - lo) * inverseWidth : level;
+        const float e = curveIn - b.threshold;
+        chunkCurveGains[k] = e > 0.0f ? b.ratioMinusOne * e : 0.0f;
+        chunkShape[k] = juce::jlimit (1.0e-30f, 1.0f, e / 40.0f);
+    }
+
+    if (b.shaped)
+    {
+        vmath::pow (chunkShape, b.curveExponent, chunkShape, padded);
+        for (int k = 0; k < padded; ++k)
+            chunkCurveGains[k] = std::min (chunkCurveGains[k] * chunkShape[k], b.curveCap);
+    }
+    else
+    {
+        for (int k = 0; k < padded; ++k)
+            chunkCurveGains[k] = std::min (chunkCurveGains[k], b.curveCap);
+    }
+}
+
+float PhysicsExpander::computeGain (const BlockSettings& b, float level, float hardTarget, float curveGain) noexcept
+{
+    // Sudden jump of the hard-knee target.
+    suddenJump = std::abs (hardTarget - lastStaticTargetDb) >= jumpThresholdDb;
+    lastStaticTargetDb = hardTarget;
+    const bool safetyEvent = suddenJump && b.safety > 0.01f;
+
+    // On a safety event the knee narrows, so the curve is worked out again (rarely).
+    float g = safetyEvent ? staticGain (b, level, std::max (0.1f, b.kneeWidth * (1.0f - 0.007f * b.safety))) : curveGain;
+
+    // Stability smoothing of the target.
+    if (b.stability > 0.0f)
+    {
+        g = g + 0.999f * b.stability * (smoothedTargetDb - g);
+        smoothedTargetDb = g;
+    }
+
+    // Hold.
+    if (b.holdMs > 0.0f)
+    {
+        if (g > heldGainDb || (level > -30.0f && holdTimerMs > 10.0f))
+        {
+            heldGainDb = g;
+            holdTimerMs = 0.0f;
+        }
+        else
+        {
+            holdTimerMs += b.stepMs;
+            const float limit = b.releaseMs > 0.0f ? std::min (b.releaseMs, b.holdMs) : b.holdMs;
+            if (holdTimerMs < limit)
+                g = heldGainDb;
+            else
+                heldGainDb = std::max (0.999f * heldGainDb, g);
+        }
+    }
+
+    // Transients.
+    if (transientActive && level > 12.0f * b.stability + 6.0f + lastTransientLevelDb)
+    {
+        transientActive = false;
+        lastTransientLevelDb = level;
+    }
+    else
+    {
+        if (! transientActive && envelopeDb > g && envelopeDb > 0.3f)
+        {
+            transientActive = true;
+            transientValueDb = envelopeDb;
+            lastTransientLevelDb = level;
+        }
+
+        if (transientActive)
+        {
+            if (b.damp > 1.0f)
+            {
+                transientValueDb *= 0.9995f - b.dampingMix * transientDecaySpan;
+                g = std::min (g, b.dampingMix * transientValueDb + (1.0f - b.dampingMix) * g);
+            }
+            if (transientValueDb < 0.01f)
+                transientActive = false;
+        }
+    }
+
+    // Envelope.
+    float alpha = b.releaseCoeff;
+    if (g > envelopeDb)
+        alpha = safetyEvent ? std::pow (b.attackCoeff, 1.0f + b.safety / 100.0f) : b.attackCoeff;
+    envelopeDb = g + alpha * (envelopeDb - g);
+
+    const float out = (b.mode != 0 && b.massNow > 0.0f) ? physicalModel (b, envelopeDb, safetyEvent) : envelopeDb;
+    position = out;
+
+    if (out > blockMaxGainDb)
+        blockMaxGainDb = out;
+    return out;
+}
+
+float PhysicsExpander::physicalModel (const BlockSettings& b, float smoothed, bool safetyEvent) noexcept
+{
+    // A damped transient glides instead of integrating.
+    if (b.damp > 1.0f && transientActive)
+    {
+        const float k = 0.99f - 0.05f * b.dampingMix;
+        return k * position + (1.0f - k) * smoothed;
+    }
+
+    float f = b.force;
+    float input = smoothed;
+    const float a = b.safety / 100.0f;
+    if (safetyEvent)
+    {
+        f *= 1.0f + 2.0f * a;
+        if (smoothed > 15.0f)
+            input = 15.0f + (smoothed - 15.0f) * (1.0f - 0.8f * a);
+    }
+
+    const float error = input - position;
+    float stiffness = 2.0f;
+    if (b.mode == 3 && f > 1.0f && error > 0.1f)
+    {
+        stiffness = 2.0f + std::min (0.4f * (f - 1.0f), 8.0f);
+        if (f > 5.0f && std::abs (velocity) < 1.0f)
+        {
+            const float kick = (f - 5.0f) / 15.0f * 5.0f;
+            velocity += position < input ? kick : -kick;
+        }
+        if (safetyEvent)
+            velocity += std::abs (a * error * 0.3f) * (position < input ? 1.0f : -1.0f);
+    }
+
+    float acceleration = stiffness * f * error / std::max (0.1f, b.massNow);
+    if (f > 1.0f)
+        acceleration *= 1.0f + 0.3f * (f - 1.0f);
+    else if (f < 1.0f)
+        acceleration *= f;
+
+    float v = velocity + acceleration / b.fs;
+
+    float z = b.dampingFactor;
+    if (f > 1.0f && std::abs (error) > 0.5f)
+    {
+        const float q = std::min ((f - 1.0f) / 40.0f, 0.5f);
+        z = 1.0f - (1.0f - q) * (1.0f - z);
+    }
+
+    v *= z;
+    float p = position + v / b.fs;
+    velocity = juce::jlimit (-50.0f, 50.0f, v);
+
+    // The mass stays within a band around the envelope.
+    const float band = std::min (0.5f * b.range, 10.0f);
+    if (p > smoothed + band)
+    {
+        p = smoothed + band;
+        velocity = std::min (0.5f * velocity, 0.0f);
+    }
+    else if (p < smoothed - band)
+    {
+        p = smoothed - band;
+        velocity = std::max (0.5f * velocity, 0.0f);
+    }
+
+    p += 0.001f * (smoothed - p);
+
+    // Overshoot damping.
+    return (p > smoothed && 0.9f * p > smoothed) ? p + 0.1f * (b.damp - 1.0f) * (smoothed - p) : p;
+}
+
 void PhysicsExpander::processInternal (float* samples, int numSamples, bool oversampled) noexcept
 {
     juce::ScopedNoDenormals noDenormals;
@@ -119,239 +366,71 @@ void PhysicsExpander::processInternal (float* samples, int numSamples, bool over
     if (modeStatePending.exchange (false))
         clearModeState();
 
-    const float fs = (float) sampleRate.load();
-    const float stepMs = 1000.0f / fs;
+    const auto b = takeSettings();
     const int decimation = oversampled ? std::max (1, currentOversamplingFactor.load()) : 1;
-
-    // Settings are taken once per call: a block sees one consistent set of them.
     const float b0 = hpfB0, b1 = hpfB1, b2 = hpfB2, a1 = hpfA1, a2 = hpfA2;
-    const float threshold = thresholdDb, ratioNow = ratio, kneeWidth = kneeDb, range = rangeDb;
-    const int mode = physicsMode;
-    const float safety = safetyPercent, stability = stabilityPercent / 100.0f;
-    const float force = forceMultiplier, damp = damping, massNow = mass;
-    const float attackC = attackCoeff, releaseC = releaseCoeff;
-    const float holdMsNow = effectiveHoldMs, releaseMsNow = effectiveReleaseMs;
-    const bool useLookahead = lookaheadLevelValid && lookaheadLevel >= 0.0f;
-    const float lookaheadDb = useLookahead ? levelDb (lookaheadLevel) : -120.0f;
-
-    // Damping in the physical model: 0.999 / damping, in the model's log form.
-    const float dampingFactor = damp <= 1.0f ? 0.999f
-                                             : 0.999f * std::pow (10.0f, -3.0f * std::log10 (damp) / 3.0f);
-    const float dampingMix = std::min ((damp - 1.0f) / 100.0f, 1.0f);
 
     float gainDb = currentGainDb;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = 0; i < numSamples;)
     {
-        const float x = samples[i];
-
-        // 1. Detector input; a non-finite sample is silence here so it can never enter the state.
-        float d = std::isfinite (x) ? x : 0.0f;
-        if (b0 != 0.0f)
+        // 1. Detector, sample by sample; every `decimation` samples a gain computation is due.
+        const int chunkStart = i;
+        int count = 0;
+        for (; i < numSamples && count < chunkSize; ++i)
         {
-            const float y = b0 * d + b1 * hpfX1 + b2 * hpfX2 - a1 * hpfY1 - a2 * hpfY2;
-            hpfX2 = hpfX1;
-            hpfX1 = d;
-            hpfY2 = hpfY1;
-            hpfY1 = y;
-            d = y;
+            const float x = samples[i];
+            float d = std::isfinite (x) ? x : 0.0f; // a non-finite sample never enters the state
+            if (b0 != 0.0f)
+            {
+                const float y = b0 * d + b1 * hpfX1 + b2 * hpfX2 - a1 * hpfY1 - a2 * hpfY2;
+                hpfX2 = hpfX1;
+                hpfX1 = d;
+                hpfY2 = hpfY1;
+                hpfY1 = y;
+                d = y;
+            }
+
+            if (++decimationCounter >= decimation)
+            {
+                chunkLevels[count] = std::abs (d);
+                chunkPositions[count] = i;
+                ++count;
+                decimationCounter = 0;
+            }
         }
 
-        // 2. Decimation: the gain is computed once every `decimation` samples.
-        if (++decimationCounter >= decimation)
+        // 2. Levels and static curve for the chunk, then the recursive part, then the linear gains.
+        if (count > 0)
         {
-            // 3. Level.
-            float level = levelDb (std::abs (d));
-            if (useLookahead)
-                level = std::max (level, lookaheadDb);
+            for (int k = count; k < vmath::paddedCount (count); ++k)
+                chunkLevels[k] = 0.0f;
+            staticCurveBlock (b, count);
 
-            // 4. Sudden jump of the hard-knee target.
-            const float hardTarget = level > threshold ? std::min (range, (level - threshold) * (ratioNow - 1.0f)) : 0.0f;
-            suddenJump = std::abs (hardTarget - lastStaticTargetDb) >= jumpThresholdDb;
-            lastStaticTargetDb = hardTarget;
-            const bool safetyEvent = suddenJump && safety > 0.01f;
+            for (int k = 0; k < count; ++k)
+                chunkGains[k] = computeGain (b, chunkLevels[k], chunkHardTargets[k], chunkCurveGains[k]);
+            gainDb = chunkGains[count - 1];
 
-            // 5. Knee.
-            float width = kneeWidth;
-            if (safetyEvent)
-                width = std::max (0.1f, kneeWidth * (1.0f - 0.007f * safety));
-
-            float curveIn = level;
-            if (width > 0.0f)
-            {
-                const float lo = threshold - width * 0.5f;
-                const float hi = threshold + width * 0.5f;
-                if (level >= lo && level <= hi)
-                    curveIn = kneeWidth > 0.0f ? lo + (level - lo) * (level - lo) / kneeWidth
-                                               : lo; // a zero knee widened by safety yields no gain
-            }
-
-            // 6. Static curve per mode.
-            float g = 0.0f;
-            if (curveIn > threshold)
-            {
-                const float e = curveIn - threshold;
-                const float linear = (ratioNow - 1.0f) * e;
-                const float t = std::min (1.0f, e / 40.0f);
-                switch (mode)
-                {
-                    case 1: g = std::min (linear * std::pow (t, 0.6f), 0.8f * range); break;
-                    case 2: g = std::min (linear * std::pow (t, 0.8f), range); break;
-                    case 3:
-                    {
-                        const float p = force > 1.0f ? std::max (1.2f - 0.9f * (force - 1.0f) / 19.0f, 0.3f) : 1.2f;
-                        g = std::min (linear * std::pow (t, p), 1.3f * range);
-                        break;
-                    }
-                    default: g = std::min (linear, range); break;
-                }
-            }
-
-            // 7. Stability smoothing of the target.
-            if (stability > 0.0f)
-            {
-                g = g + 0.999f * stability * (smoothedTargetDb - g);
-                smoothedTargetDb = g;
-            }
-
-            // 8. Hold.
-            if (holdMsNow > 0.0f)
-            {
-                if (g > heldGainDb || (level > -30.0f && holdTimerMs > 10.0f))
-                {
-                    heldGainDb = g;
-                    holdTimerMs = 0.0f;
-                }
-                else
-                {
-                    holdTimerMs += stepMs;
-                    const float limit = releaseMsNow > 0.0f ? std::min (releaseMsNow, holdMsNow) : holdMsNow;
-                    if (holdTimerMs < limit)
-                        g = heldGainDb;
-                    else
-                        heldGainDb = std::max (0.999f * heldGainDb, g);
-                }
-            }
-
-            // 9. Transients.
-            if (transientActive && level > 12.0f * stability + 6.0f + lastTransientLevelDb)
-            {
-                transientActive = false;
-                lastTransientLevelDb = level;
-            }
-            else
-            {
-                if (! transientActive && envelopeDb > g && envelopeDb > 0.3f)
-                {
-                    transientActive = true;
-                    transientValueDb = envelopeDb;
-                    lastTransientLevelDb = level;
-                }
-
-                if (transientActive)
-                {
-                    if (damp > 1.0f)
-                    {
-                        transientValueDb *= 0.9995f - dampingMix * transientDecaySpan;
-                        g = std::min (g, dampingMix * transientValueDb + (1.0f - dampingMix) * g);
-                    }
-                    if (transientValueDb < 0.01f)
-                        transientActive = false;
-                }
-            }
-
-            // 10. Envelope.
-            float alpha = releaseC;
-            if (g > envelopeDb)
-                alpha = safetyEvent ? std::pow (attackC, 1.0f + safety / 100.0f) : attackC;
-            envelopeDb = g + alpha * (envelopeDb - g);
-            const float smoothed = envelopeDb;
-
-            // 11. Physical model.
-            float out = smoothed;
-            if (mode != 0 && massNow > 0.0f)
-            {
-                if (damp > 1.0f && transientActive)
-                {
-                    const float k = 0.99f - 0.05f * dampingMix;
-                    out = k * position + (1.0f - k) * smoothed;
-                }
-                else
-                {
-                    float f = force;
-                    float input = smoothed;
-                    const float a = safety / 100.0f;
-                    if (safetyEvent)
-                    {
-                        f *= 1.0f + 2.0f * a;
-                        if (smoothed > 15.0f)
-                            input = 15.0f + (smoothed - 15.0f) * (1.0f - 0.8f * a);
-                    }
-
-                    const float error = input - position;
-                    float stiffness = 2.0f;
-                    if (mode == 3 && f > 1.0f && error > 0.1f)
-                    {
-                        stiffness = 2.0f + std::min (0.4f * (f - 1.0f), 8.0f);
-                        if (f > 5.0f && std::abs (velocity) < 1.0f)
-                        {
-                            const float kick = (f - 5.0f) / 15.0f * 5.0f;
-                            velocity += position < input ? kick : -kick;
-                        }
-                        if (safetyEvent)
-                            velocity += std::abs (a * error * 0.3f) * (position < input ? 1.0f : -1.0f);
-                    }
-
-                    float acceleration = stiffness * f * error / std::max (0.1f, massNow);
-                    if (f > 1.0f)
-                        acceleration *= 1.0f + 0.3f * (f - 1.0f);
-                    else if (f < 1.0f)
-                        acceleration *= f;
-
-                    float v = velocity + acceleration / fs;
-
-                    float z = dampingFactor;
-                    if (f > 1.0f && std::abs (error) > 0.5f)
-                    {
-                        const float q = std::min ((f - 1.0f) / 40.0f, 0.5f);
-                        z = 1.0f - (1.0f - q) * (1.0f - z);
-                    }
-
-                    v *= z;
-                    float p = position + v / fs;
-                    velocity = juce::jlimit (-50.0f, 50.0f, v);
-
-                    const float band = std::min (0.5f * range, 10.0f);
-                    if (p > smoothed + band)
-                    {
-                        p = smoothed + band;
-                        velocity = std::min (0.5f * velocity, 0.0f);
-                    }
-                    else if (p < smoothed - band)
-                    {
-                        p = smoothed - band;
-                        velocity = std::max (0.5f * velocity, 0.0f);
-                    }
-
-                    p += 0.001f * (smoothed - p);
-
-                    out = (p > smoothed && 0.9f * p > smoothed) ? p + 0.1f * (damp - 1.0f) * (smoothed - p) : p;
-                }
-            }
-            position = out;
-
-            // 12. Publish.
-            gainDb = out;
-            if (gainDb > blockMaxGainDb)
-                blockMaxGainDb = gainDb;
-
-            decimationCounter = 0;
+            for (int k = 0; k < count; ++k)
+                chunkShape[k] = std::min (chunkGains[k], 120.0f) * 0.05f;
+            vmath::exp10 (chunkShape, chunkShape, vmath::paddedCount (count));
+            for (int k = 0; k < count; ++k)
+                if (chunkGains[k] < -120.0f)
+                    chunkShape[k] = 1.0e-6f;
         }
 
-        // 13. Apply, with one-pole smoothing of the linear gain.
-        const float target = gainDb < -120.0f ? 1.0e-6f : std::pow (10.0f, std::min (gainDb, 120.0f) / 20.0f);
-        appliedGain = 0.999f * appliedGain + outputSmoothingIn * target;
-        samples[i] = x * appliedGain;
+        // 3. Apply, with one-pole smoothing of the linear gain.
+        float target = currentTargetGain;
+        float applied = appliedGain;
+        for (int j = chunkStart, k = 0; j < i; ++j)
+        {
+            if (k < count && chunkPositions[k] == j)
+                target = chunkShape[k++];
+            applied = 0.999f * applied + outputSmoothingIn * target;
+            samples[j] *= applied;
+        }
+        appliedGain = applied;
+        currentTargetGain = target;
     }
 
     currentGainDb = gainDb;

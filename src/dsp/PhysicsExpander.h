@@ -107,8 +107,35 @@ public:
     int decimationCounter = 0;
 
 private:
+    // The settings one call works with, taken once so a block sees a consistent set.
+    struct BlockSettings
+    {
+        float threshold, ratioMinusOne, kneeWidth, range;
+        int mode;
+        float curveExponent, curveCap; // the mode's shaping: g * t^exponent, at most cap
+        bool shaped;                   // modes 1 to 3 shape the curve with the exponent
+        float safety, stability, force, damp, dampingMix, dampingFactor, massNow;
+        float attackCoeff, releaseCoeff, holdMs, releaseMs, stepMs, fs;
+    };
+
+    BlockSettings takeSettings() const noexcept;
+    float staticGain (const BlockSettings&, float level, float width) const noexcept;
+    void staticCurveBlock (const BlockSettings&, int count) noexcept;
+    float computeGain (const BlockSettings&, float level, float hardTarget, float curveGain) noexcept;
+    float physicalModel (const BlockSettings&, float smoothed, bool safetyEvent) noexcept;
+
     int maxOversamplingBlock = 1000;
     std::atomic<bool> modeStatePending { false };
+    float currentTargetGain = 1.0f; // linear target of currentGainDb
+
+    // Scratch for one chunk of gain computations, sized so that no call allocates.
+    static constexpr int chunkSize = 256;
+    alignas (32) float chunkLevels[chunkSize] {};
+    alignas (32) float chunkHardTargets[chunkSize] {};
+    alignas (32) float chunkCurveGains[chunkSize] {};
+    alignas (32) float chunkShape[chunkSize] {};
+    alignas (32) float chunkGains[chunkSize] {};
+    int chunkPositions[chunkSize] {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PhysicsExpander)
 };

@@ -1,0 +1,26 @@
+#include "VectorMath.h"
+#include "VectorMathKernels.h"
+
+namespace vmath
+{
+namespace
+{
+detail::Kernels chooseKernels() noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
+        return detail::avx2Kernels();
+#endif
+    return detail::sseKernels();
+}
+
+// Chosen during static initialisation, never on the audio thread.
+const detail::Kernels kernels = chooseKernels();
+} // namespace
+
+void log10 (const float* in, float* out, int count) noexcept { kernels.log10 (in, out, count); }
+void exp10 (const float* in, float* out, int count) noexcept { kernels.exp10 (in, out, count); }
+void pow (const float* base, float exponent, float* out, int count) noexcept { kernels.pow (base, exponent, out, count); }
+const char* implementationName() noexcept { return kernels.name; }
+} // namespace vmath

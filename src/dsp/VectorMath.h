@@ -1,0 +1,26 @@
+#pragma once
+
+// Block versions of the few transcendental functions the gain engine needs, computed with SLEEF
+// (accurate to 1 ulp). The widest instruction set the CPU offers is picked once, at load time, so
+// the plug-in runs on any x86-64 and uses AVX2 where it exists.
+//
+// Every function processes `count` elements rounded up to a multiple of vectorWidth: callers pass
+// buffers of at least that size (the extra elements are scratch).
+namespace vmath
+{
+constexpr int vectorWidth = 8;
+
+inline int paddedCount (int count) noexcept { return (count + vectorWidth - 1) / vectorWidth * vectorWidth; }
+
+/** out[i] = log10 (in[i]) */
+void log10 (const float* in, float* out, int count) noexcept;
+
+/** out[i] = 10^in[i] */
+void exp10 (const float* in, float* out, int count) noexcept;
+
+/** out[i] = base[i]^exponent */
+void pow (const float* base, float exponent, float* out, int count) noexcept;
+
+/** The instruction set in use: "avx2" or "sse". */
+const char* implementationName() noexcept;
+} // namespace vmath

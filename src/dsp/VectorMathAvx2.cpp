@@ -1,0 +1,33 @@
+// AVX2/FMA kernels. This file alone is compiled with -mavx2 -mfma; it runs only after the CPU
+// check in VectorMath.cpp.
+#include "VectorMath.h"
+#include "VectorMathKernels.h"
+
+#include <sleef.h>
+
+namespace vmath::detail
+{
+namespace
+{
+void log10Avx2 (const float* in, float* out, int count) noexcept
+{
+    for (int i = 0; i < count; i += 8)
+        _mm256_storeu_ps (out + i, Sleef_log10f8_u10avx2 (_mm256_loadu_ps (in + i)));
+}
+
+void exp10Avx2 (const float* in, float* out, int count) noexcept
+{
+    for (int i = 0; i < count; i += 8)
+        _mm256_storeu_ps (out + i, Sleef_exp10f8_u10avx2 (_mm256_loadu_ps (in + i)));
+}
+
+void powAvx2 (const float* base, float exponent, float* out, int count) noexcept
+{
+    const __m256 e = _mm256_set1_ps (exponent);
+    for (int i = 0; i < count; i += 8)
+        _mm256_storeu_ps (out + i, Sleef_powf8_u10avx2 (_mm256_loadu_ps (base + i), e));
+}
+} // namespace
+
+Kernels avx2Kernels() noexcept { return { log10Avx2, exp10Avx2, powAvx2, "avx2" }; }
+} // namespace vmath::detail

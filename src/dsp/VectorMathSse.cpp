@@ -1,0 +1,32 @@
+// Baseline x86-64 kernels: SLEEF's 4-wide dispatchers pick SSE2, SSE4.1 or AVX2-128 at run time.
+#include "VectorMath.h"
+#include "VectorMathKernels.h"
+
+#include <sleef.h>
+
+namespace vmath::detail
+{
+namespace
+{
+void log10Sse (const float* in, float* out, int count) noexcept
+{
+    for (int i = 0; i < count; i += 4)
+        _mm_storeu_ps (out + i, Sleef_log10f4_u10 (_mm_loadu_ps (in + i)));
+}
+
+void exp10Sse (const float* in, float* out, int count) noexcept
+{
+    for (int i = 0; i < count; i += 4)
+        _mm_storeu_ps (out + i, Sleef_exp10f4_u10 (_mm_loadu_ps (in + i)));
+}
+
+void powSse (const float* base, float exponent, float* out, int count) noexcept
+{
+    const __m128 e = _mm_set1_ps (exponent);
+    for (int i = 0; i < count; i += 4)
+        _mm_storeu_ps (out + i, Sleef_powf4_u10 (_mm_loadu_ps (base + i), e));
+}
+} // namespace
+
+Kernels sseKernels() noexcept { return { log10Sse, exp10Sse, powSse, "sse" }; }
+} // namespace vmath::detail

@@ -1,0 +1,166 @@
+#include "ReferenceExpander.h"
+#include "dsp/PhysicsExpander.h"
+#include "dsp/VectorMath.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+struct Settings
+{
+    const char* name;
+    int mode;
+    float knee = 2.0f, safety = 0.0f, stability = 0.0f, holdMs = 0.0f, damping = 1.0f, force = 1.0f;
+    float hpfHz = 0.0f, lookahead = -1.0f;
+    int oversampling = 1;
+};
+
+// Drum-like material at several levels, with silences and sustained tones, deterministic.
+std::vector<float> testSignal (int length, int seed)
+{
+    std::vector<float> x ((size_t) length);
+    juce::Random random (seed);
+    for (int i = 0; i < length; ++i)
+    {
+        const int beat = i % 9000;
+        const float level = 0.02f + 0.9f * (float) ((i / 9000) % 5) / 4.0f;
+        const float hit = level * std::exp (-(float) beat / 700.0f) * std::sin ((float) beat * (0.01f + 0.002f * (float) (i % 3)));
+        const float tone = (i / 20000) % 2 == 0 ? 0.1f * std::sin ((float) i * 0.003f) : 0.0f;
+        const float noise = (i / 30000) % 3 == 0 ? 0.0f : 0.01f * (random.nextFloat() - 0.5f);
+        x[(size_t) i] = hit + tone + noise;
+    }
+    return x;
+}
+
+void configure (PhysicsExpander& fast, ReferenceExpander& ref, const Settings& s, double rate)
+{
+    fast.prepare (rate);
+    fast.thresholdDb = -30.0f;
+    fast.ratio = 3.0f;
+    fast.kneeDb = s.knee;
+    fast.rangeDb = 14.0f;
+    fast.setPhysicsMode (s.mode);
+    fast.safetyPercent = s.safety;
+    fast.stabilityPercent = s.stability;
+    fast.holdMs = s.holdMs;
+    fast.damping = s.damping;
+    fast.forceMultiplier = s.force;
+    fast.attackMs = 2.0f;
+    fast.releaseMs = 80.0f;
+    fast.updateCoefficients();
+    fast.lookaheadLevel = s.lookahead;
+    fast.lookaheadLevelValid = s.lookahead >= 0.0f;
+    if (s.hpfHz > 0.0f)
+    {
+        const float k = std::tan (juce::MathConstants<float>::pi * s.hpfHz / (float) rate);
+        const float n = 1.0f / (1.0f + std::sqrt (2.0f) * k + k * k);
+        fast.hpfB1 = -2.0f * n;
+        fast.hpfB2 = n;
+        fast.hpfA1 = 2.0f * (k * k - 1.0f) * n;
+        fast.hpfA2 = (1.0f - std::sqrt (2.0f) * k + k * k) * n;
+        fast.hpfB0 = n;
+    }
+    if (s.oversampling > 1)
+    {
+        fast.requestedOversamplingFactor = s.oversampling;
+        fast.oversamplingChangePending = true;
+        fast.updateOversamplingIfNeeded();
+    }
+
+    ref.thresholdDb = fast.thresholdDb;
+    ref.ratio = fast.ratio;
+    ref.kneeDb = fast.kneeDb;
+    ref.rangeDb = fast.rangeDb;
+    ref.physicsMode = s.mode;
+    ref.mass = fast.mass;
+    ref.safetyPercent = s.safety;
+    ref.stabilityPercent = s.stability;
+    ref.damping = s.damping;
+    ref.forceMultiplier = s.force;
+    ref.attackCoeff = fast.attackCoeff;
+    ref.releaseCoeff = fast.releaseCoeff;
+    ref.effectiveHoldMs = fast.effectiveHoldMs;
+    ref.effectiveReleaseMs = fast.effectiveReleaseMs;
+    ref.hpfB0 = fast.hpfB0, ref.hpfB1 = fast.hpfB1, ref.hpfB2 = fast.hpfB2, ref.hpfA1 = fast.hpfA1, ref.hpfA2 = fast.hpfA2;
+    ref.lookaheadLevel = s.lookahead;
+    ref.lookaheadLevelValid = s.lookahead >= 0.0f;
+    ref.sampleRate = rate;
+    ref.currentOversamplingFactor = s.oversampling;
+}
+} // namespace
+
+class FastPath : public ::testing::TestWithParam<Settings>
+{
+};
+
+TEST_P (FastPath, GainMatchesTheReferenceWithinAThousandthOfADecibel)
+{
+    const auto s = GetParam();
+    PhysicsExpander fast;
+    ReferenceExpander ref;
+    configure (fast, ref, s, 48000.0);
+
+    const bool oversampled = s.oversampling > 1;
+    const int length = 96000 * (oversampled ? 4 : 1);
+    auto input = testSignal (length, 3);
+    auto a = input, b = input;
+
+    // Uneven call sizes, as the pipeline's pieces make them.
+    for (int start = 0, n = 1; start < length; start += n, n = (n * 7 + 13) % 1500 + 1)
+    {
+        const int count = std::min (n, length - start);
+        fast.processInternal (a.data() + start, count, oversampled);
+        ref.process (b.data() + start, count, oversampled);
+        ASSERT_NEAR (fast.currentGainDb.load(), ref.currentGainDb, 1.0e-3) << "at sample " << start;
+        ASSERT_NEAR (fast.blockMaxGainDb, ref.blockMaxGainDb, 1.0e-3);
+    }
+
+    double worstDb = 0.0;
+    for (int i = 0; i < length; ++i)
+        if (std::abs (input[(size_t) i]) > 1.0e-6f)
+            worstDb = std::max (worstDb, std::abs (20.0 * std::log10 ((double) a[(size_t) i] / (double) b[(size_t) i])));
+    EXPECT_LT (worstDb, 1.0e-3) << s.name << " (" << vmath::implementationName() << ")";
+    EXPECT_NEAR (fast.envelopeDb, ref.envelopeDb, 1.0e-3);
+    EXPECT_EQ (fast.transientActive, ref.transientActive);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    PhysicsExpander, FastPath,
+    ::testing::Values (Settings { "standard", 0 }, Settings { "light", 1 }, Settings { "medium", 2 },
+                       Settings { "heavy", 3 }, Settings { "heavy, strong force", 3, 2.0f, 0.0f, 0.0f, 0.0f, 1.0f, 12.0f },
+                       Settings { "weak force, hard knee", 2, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.5f },
+                       Settings { "safety and stability", 3, 6.0f, 70.0f, 40.0f, 0.0f, 1.0f, 8.0f },
+                       Settings { "hold and damping", 1, 2.0f, 0.0f, 0.0f, 30.0f, 50.0f },
+                       Settings { "heavy damping", 2, 2.0f, 20.0f, 0.0f, 0.0f, 500.0f },
+                       Settings { "detector filter and lookahead", 2, 4.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 120.0f, 0.05f },
+                       Settings { "oversampled 4x", 3, 2.0f, 30.0f, 10.0f, 10.0f, 5.0f, 3.0f, 0.0f, -1.0f, 4 },
+                       Settings { "oversampled 8x", 1, 2.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, -1.0f, 8 }),
+    [] (const auto& testInfo)
+    {
+        auto name = juce::String (testInfo.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyz0123456789 ");
+        return name.replaceCharacter (' ', '_').toStdString();
+    });
+
+TEST (VectorMath, MatchesTheStandardLibrary)
+{
+    alignas (32) float in[64], out[64];
+    for (int i = 0; i < 64; ++i)
+        in[i] = std::pow (10.0f, (float) i / 8.0f - 6.0f);
+    vmath::log10 (in, out, 64);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_NEAR (out[i], std::log10 (in[i]), 1.0e-6f * std::max (1.0f, std::abs (out[i])));
+
+    for (int i = 0; i < 64; ++i)
+        in[i] = (float) i / 4.0f - 6.0f;
+    vmath::exp10 (in, out, 64);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_NEAR (out[i] / std::pow (10.0f, in[i]), 1.0f, 1.0e-6f);
+
+    for (int i = 0; i < 64; ++i)
+        in[i] = (float) (i + 1) / 64.0f;
+    vmath::pow (in, 0.8f, out, 64);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_NEAR (out[i] / std::pow (in[i], 0.8f), 1.0f, 1.0e-6f);
+}
