@@ -1,0 +1,98 @@
+// Where preset files live, which names may become file names, and moving the old folder layout over.
+
+#include "PresetManager.h"
+
+namespace
+{
+juce::File presetBaseFolder (const char* vendor, const char* folder)
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Audio")
+        .getChildFile ("Presets")
+        .getChildFile (vendor)
+        .getChildFile ("SorvanelExpander")
+        .getChildFile (folder);
+}
+
+// File::getChildFile reads a leading "~" or "." as a path of its own; a plain join does not.
+juce::File childOf (const juce::File& folder, const juce::String& fileName)
+{
+    return juce::File (folder.getFullPathName() + juce::File::getSeparatorString() + fileName);
+}
+
+#if JUCE_WINDOWS
+bool isReservedWindowsName (const juce::String& name)
+{
+    // Windows reserves these device names whatever extension follows them.
+    const auto stem = name.upToFirstOccurrenceOf (".", false, false).trimEnd().toUpperCase();
+    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL")
+        return true;
+
+    return stem.length() == 4 && (stem.startsWith ("COM") || stem.startsWith ("LPT"))
+           && stem.getLastCharacter() >= '1' && stem.getLastCharacter() <= '9';
+}
+#endif
+} // namespace
+
+juce::File PresetManager::getUserPresetFolder() { return presetBaseFolder ("SORVANEL_PROJECT", "User"); }
+juce::File PresetManager::getFactoryPresetFolder() { return presetBaseFolder ("SORVANEL_PROJECT", "Factory"); }
+juce::File PresetManager::getLegacyUserPresetFolder() { return presetBaseFolder ("DRUN", "User"); }
+juce::File PresetManager::getLegacyFactoryPresetFolder() { return presetBaseFolder ("DRUN", "Factory"); }
+
+bool PresetManager::isSafePresetName (const juce::String& name)
+{
+    // The name becomes a file name unchanged, so it must be exactly one name inside the folder.
+    if (name.isEmpty() || name == "." || name == "..")
+        return false;
+
+    // Both separators everywhere: a backslash would address a subfolder on Windows.
+    if (name.containsAnyOf ("/\\"))
+        return false;
+
+#if JUCE_WINDOWS
+    if (name.containsAnyOf ("<>:\"|?*") || isReservedWindowsName (name))
+        return false;
+#endif
+
+    for (auto p = name.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (c < 0x20 || c == 0x7f)
+            return false;
+    }
+
+    return name.getNumBytesAsUTF8() <= maxPresetNameBytes;
+}
+
+juce::File PresetManager::getUserPresetFile (const juce::String& name)
+{
+    if (! isSafePresetName (name))
+        return {};
+
+    const auto folder = getUserPresetFolder();
+    const auto file = childOf (folder, name + presetFileExtension);
+
+    // Belt and braces: whatever the name, the file must sit directly in the User folder.
+    return file.getParentDirectory() == folder ? file : juce::File();
+}
+
+void PresetManager::migrateLegacyFolder (const juce::File& legacyFolder, const juce::File& targetFolder)
+{
+    if (! legacyFolder.isDirectory() || ! targetFolder.isDirectory())
+        return;
+
+    const auto pattern = juce::String ("*") + presetFileExtension;
+
+    for (const auto& source : legacyFolder.findChildFiles (juce::File::findFiles, false, pattern))
+    {
+        const auto target = childOf (targetFolder, source.getFileName());
+        if (target.exists())
+            continue; // never overwrite what the user already has
+
+        // Copy beside the target, then rename: an interrupted copy never leaves a half file that
+        // would block the next migration. Failures are ignored; the legacy file stays in place.
+        juce::TemporaryFile temporary (target);
+        if (source.copyFileTo (temporary.getFile()))
+            temporary.overwriteTargetFileWithTemporary();
+    }
+}

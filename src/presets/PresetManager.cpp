@@ -1,0 +1,252 @@
+#include "PresetManager.h"
+
+#include "processor/PluginProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+const juce::Identifier paramType { "PARAM" };
+const juce::Identifier idProperty { "id" };
+const juce::Identifier valueProperty { "value" };
+
+const juce::Identifier presetNameAttribute { "presetName" };
+const juce::Identifier categoryAttribute { "category" };
+const juce::Identifier versionAttribute { "version" };
+const juce::Identifier isFactoryAttribute { "isFactory" };
+const juce::Identifier savedBPMAttribute { "savedBPM" };
+
+const juce::Identifier treeType { "SorvanelExpander" };
+} // namespace
+
+PresetManager::PresetManager (juce::AudioProcessorValueTreeState& apvts, SorvanelExpanderAudioProcessor& owner)
+    : parameters (apvts), processor (owner)
+{
+    // Failures here are ignored: a missing User folder only means no user presets and failed saves.
+    getUserPresetFolder().createDirectory();
+    getFactoryPresetFolder().createDirectory();
+
+    migrateLegacyFolder (getLegacyUserPresetFolder(), getUserPresetFolder());
+    migrateLegacyFolder (getLegacyFactoryPresetFolder(), getFactoryPresetFolder());
+
+    scanForPresets();
+
+    for (int i = presets.size(); --i >= 0;)
+        if (presets.getReference (i).isFactory)
+            presets.remove (i);
+
+    for (const auto& record : embeddedFactoryPresets)
+        addEmbeddedFactoryPreset (record);
+}
+
+PresetManager::~PresetManager() = default;
+
+//==================================================================================================
+void PresetManager::scanForPresets()
+{
+    const juce::ScopedLock lock (presetLock);
+
+    for (int i = presets.size(); --i >= 0;)
+        if (! presets.getReference (i).isFactory)
+            presets.remove (i);
+
+    const auto folder = getUserPresetFolder();
+    if (! folder.isDirectory())
+        return;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + presetFileExtension))
+        readPresetFile (file);
+}
+
+void PresetManager::readPresetFile (const juce::File& file)
+{
+    const auto root = juce::XmlDocument::parse (file);
+    if (root == nullptr)
+        return;
+
+    // A foreign document would replace the parameter tree with one that no state restore or
+    // preset load recognises any more, so only our own tree type is listed.
+    if (root->getTagName() != treeType.toString())
+        return;
+
+    auto name = root->getStringAttribute (presetNameAttribute);
+    if (name.isEmpty())
+        name = file.getFileNameWithoutExtension();
+
+    auto category = root->getStringAttribute (categoryAttribute);
+    if (category.isEmpty())
+        category = userCategory;
+
+    // Whatever a file's "isFactory" claims, only compiled-in presets are factory presets.
+
+    if (root->hasAttribute (savedBPMAttribute))
+    {
+        // A tempo that is not a usable one (unparseable, zero, negative, infinite) is ignored.
+        const auto bpm = root->getDoubleAttribute (savedBPMAttribute);
+        if (std::isfinite (bpm) && bpm > 0.0)
+            processor.savedBPM = bpm;
+    }
+
+    auto tree = juce::ValueTree::fromXml (*root);
+    if (tree.isValid())
+        presets.add ({ name, category, tree, false });
+}
+
+void PresetManager::addEmbeddedFactoryPreset (const EmbeddedFactoryPreset& preset)
+{
+    juce::ValueTree tree (treeType);
+
+    for (int i = 0; i < numFactoryPresetValues; ++i)
+    {
+        juce::ValueTree param (paramType);
+        param.setProperty (idProperty, factoryPresetParameterIds[i], nullptr);
+        param.setProperty (valueProperty, static_cast<double> (preset.values[i]), nullptr);
+        tree.appendChild (param, nullptr);
+    }
+
+    presets.add ({ preset.name, preset.category, tree, true });
+}
+
+//==================================================================================================
+int PresetManager::savePreset (const juce::String& nameToSave)
+{
+    const auto name = nameToSave; // the caller's string may live in the list the rescan rebuilds
+
+    for (const auto& preset : presets)
+        if (preset.isFactory && preset.name == name)
+            return factoryNameConflict;
+
+    const auto file = getUserPresetFile (name);
+    if (file == juce::File())
+        return nothingWritten;
+
+    // copyState first writes the parameters' current values into the tree, which otherwise
+    // lags behind them until the tree's own timer catches up.
+    const auto xml = parameters.copyState().createXml();
+    if (xml == nullptr)
+        return nothingWritten;
+
+    xml->setAttribute (presetNameAttribute, name);
+    xml->setAttribute (categoryAttribute, userCategory);
+    xml->setAttribute (versionAttribute, presetFormatVersion);
+    xml->setAttribute (isFactoryAttribute, "0");
+    xml->setAttribute (savedBPMAttribute, processor.savedBPM.load());
+
+    // The folder is created only at construction; writeTo replaces the target atomically
+    // through a temporary file beside it.
+    if (! file.getParentDirectory().isDirectory() || ! xml->writeTo (file))
+        return nothingWritten;
+
+    scanForPresets();
+    setCurrentPresetName (name);
+    notifyPresetListChanged();
+    notifyPresetLoaded (name);
+    return presetSaved;
+}
+
+bool PresetManager::loadPreset (const juce::String& nameToLoad)
+{
+    const auto name = nameToLoad; // listeners may rebuild the list the caller's string lives in
+    const auto index = findPreset (name, false);
+    if (index < 0)
+        return false;
+
+    parameters.replaceState (withUnsetParametersKept (presets.getReference (index).state));
+    setCurrentPresetName (name);
+    notifyPresetLoaded (name);
+    return true;
+}
+
+bool PresetManager::deleteUserPreset (const juce::String& nameToDelete)
+{
+    const auto name = nameToDelete;
+    if (findPreset (name, true) < 0)
+        return false;
+
+    // A file may carry any "presetName"; only names that stay inside the User folder are used.
+    const auto file = getUserPresetFile (name);
+    if (file == juce::File() || ! file.deleteFile())
+        return false;
+
+    scanForPresets();
+    notifyPresetListChanged();
+    return true;
+}
+
+juce::ValueTree PresetManager::withUnsetParametersKept (const juce::ValueTree& presetState)
+{
+    // Installing a tree resets every parameter it has no child for to its default, so a preset
+    // that sets only some parameters (the factory ones set 26) carries the current values of
+    // the others along.
+    auto tree = presetState.createCopy();
+
+    for (const auto& current : parameters.copyState())
+        if (current.hasType (paramType) && ! tree.getChildWithProperty (idProperty, current[idProperty]).isValid())
+            tree.appendChild (current.createCopy(), nullptr);
+
+    return tree;
+}
+
+int PresetManager::findPreset (const juce::String& name, bool userOnly) const
+{
+    for (int i = 0; i < presets.size(); ++i)
+    {
+        const auto& preset = presets.getReference (i);
+        if (preset.name == name && ! (userOnly && preset.isFactory))
+            return i;
+    }
+
+    return -1;
+}
+
+juce::StringArray PresetManager::getAllPresetNames() const
+{
+    juce::StringArray factoryNames, userNames;
+
+    for (const auto& preset : presets)
+        (preset.isFactory ? factoryNames : userNames).add (preset.name);
+
+    userNames.sort (true);
+    factoryNames.addArray (userNames);
+    return factoryNames;
+}
+
+//==================================================================================================
+void PresetManager::addListener (Listener* listener) { listeners.add (listener); }
+void PresetManager::removeListener (Listener* listener) { listeners.remove (listener); }
+
+// GCC 12 misreads ListenerList's iterator bookkeeping (a stack iterator it unregisters again
+// before returning) as a dangling pointer.
+#if JUCE_GCC && __GNUC__ >= 12
+    #pragma GCC diagnostic push
+    #pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
+
+void PresetManager::notifyPresetLoaded (const juce::String& presetName)
+{
+    listeners.call ([&presetName] (Listener& l) { l.presetLoaded (presetName); });
+}
+
+void PresetManager::notifyPresetListChanged()
+{
+    listeners.call ([] (Listener& l) { l.presetListChanged(); });
+}
+
+#if JUCE_GCC && __GNUC__ >= 12
+    #pragma GCC diagnostic pop
+#endif
+
+juce::String PresetManager::getCurrentPresetName() const
+{
+    const juce::SpinLock::ScopedLockType lock (currentPresetNameLock);
+    return currentPresetName;
+}
+
+void PresetManager::setCurrentPresetName (const juce::String& newName)
+{
+    auto replacement = newName;
+    {
+        const juce::SpinLock::ScopedLockType lock (currentPresetNameLock);
+        currentPresetName.swapWith (replacement);
+    }
+}

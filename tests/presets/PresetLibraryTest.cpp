@@ -1,0 +1,152 @@
+// The preset list: construction, folder scanning, name order and the move from the old folders.
+
+#include "PresetTestSupport.h"
+
+using PresetLibrary = PresetFolderTest;
+
+TEST_F (PresetLibrary, EmptyUserFolderHoldsExactlyTheSixteenFactoryPresets)
+{
+    auto& lib = library();
+
+    EXPECT_TRUE (userFolder().isDirectory());
+    EXPECT_TRUE (PresetManager::getFactoryPresetFolder().isDirectory());
+
+    ASSERT_EQ (lib.presets.size(), 16);
+    for (const auto& p : lib.presets)
+    {
+        EXPECT_EQ (p.category, "Factory") << p.name;
+        EXPECT_TRUE (p.isFactory) << p.name;
+        EXPECT_TRUE (p.state.hasType ("SorvanelExpander")) << p.name;
+    }
+
+    EXPECT_EQ (lib.getAllPresetNames(), factoryNamesInTableOrder());
+    EXPECT_EQ (lib.presets.getFirst().name, "01 Default");
+    EXPECT_EQ (lib.presets.getLast().name, "16 FORCE for BUS and MASTER ADV");
+    EXPECT_TRUE (lib.getCurrentPresetName().isEmpty());
+    EXPECT_FALSE (lib.abTestState.active || lib.abTestState.hasSlotA || lib.abTestState.hasSlotB);
+}
+
+TEST_F (PresetLibrary, UserPresetsComeFirstAfterConstructionAndLastAfterARescan)
+{
+    writeFile (userFolder(), "b.svpreset", presetXml ("presetName=\"beta\""));
+    writeFile (userFolder(), "a.svpreset", presetXml ("presetName=\"Alpha\""));
+    writeFile (userFolder(), "c.svpreset", presetXml ("presetName=\"charlie\""));
+
+    auto& lib = library();
+    ASSERT_EQ (lib.presets.size(), 19);
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE (lib.presets[i].isFactory) << i;
+    EXPECT_EQ (lib.presets[3].name, "01 Default");
+
+    // Names: factory in list order, then users sorted ignoring case, whatever the list order.
+    auto expected = factoryNamesInTableOrder();
+    expected.addArray (juce::StringArray { "Alpha", "beta", "charlie" });
+    EXPECT_EQ (lib.getAllPresetNames(), expected);
+
+    lib.scanForPresets();
+    ASSERT_EQ (lib.presets.size(), 19);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ (lib.presets[i].name, expected[i]);
+    for (int i = 16; i < 19; ++i)
+        EXPECT_FALSE (lib.presets[i].isFactory) << i;
+    EXPECT_EQ (lib.getAllPresetNames(), expected);
+}
+
+TEST_F (PresetLibrary, ScanListsOnlyOurOwnParseableDocuments)
+{
+    writeFile (userFolder(), "Plain Name.svpreset", presetXml (""));
+    writeFile (userFolder(), "claims.svpreset",
+               presetXml ("presetName=\"Claims Factory\" category=\"Drums\" isFactory=\"1\""));
+    writeFile (userFolder(), "Broken.svpreset", "<SorvanelExpander presetName=\"Broken\"><PARAM");
+    writeFile (userFolder(), "Empty.svpreset", "");
+    writeFile (userFolder(), "Foreign.svpreset", presetXml ("presetName=\"Foreign\"", -12.0f, "OtherPlugin"));
+    writeFile (userFolder(), "Notes.txt", presetXml ("presetName=\"Notes\""));
+    writeFile (userFolder().getChildFile ("Sub"), "Nested.svpreset", presetXml ("presetName=\"Nested\""));
+
+    auto& lib = library();
+
+    juce::StringArray names;
+    for (const auto& p : lib.presets)
+        if (! p.isFactory)
+            names.add (p.name + "|" + p.category);
+    names.sort (false);
+    EXPECT_EQ (names, (juce::StringArray { "Claims Factory|Drums", "Plain Name|User" }));
+
+    // "isFactory" in a file does not make a factory preset: it sorts with the user names.
+    EXPECT_EQ (lib.getAllPresetNames()[16], "Claims Factory");
+}
+
+TEST_F (PresetLibrary, ScanTakesOnlyAUsableSavedTempo)
+{
+    struct Case
+    {
+        const char* text;
+        double expected;
+    };
+
+    // The processor starts at 120; a usable value replaces it, anything else leaves it alone.
+    const Case cases[] = { { "98.5", 98.5 }, { "0", 120.0 },   { "-90", 120.0 }, { "abc", 120.0 },
+                           { "", 120.0 },    { "inf", 120.0 }, { "nan", 120.0 }, { "1e999", 120.0 } };
+
+    auto& lib = library();
+    const auto file = userFolder().getChildFile ("Tempo.svpreset");
+
+    for (const auto& c : cases)
+    {
+        processor().savedBPM = 120.0;
+        ASSERT_TRUE (file.replaceWithText (presetXml ("savedBPM=\"" + juce::String (c.text) + "\"")));
+        lib.scanForPresets();
+
+        EXPECT_EQ (processor().savedBPM.load(), c.expected) << "savedBPM=\"" << c.text << "\"";
+        EXPECT_TRUE (lib.presets.getLast().name == "Tempo") << c.text; // the preset itself is listed
+    }
+}
+
+TEST_F (PresetLibrary, LegacyFilesAreCopiedOnceWithoutOverwritingOrRemovingAnything)
+{
+    const auto legacyUser = PresetManager::getLegacyUserPresetFolder();
+    const auto legacyFactory = PresetManager::getLegacyFactoryPresetFolder();
+
+    const auto oldText = presetXml ("presetName=\"Old\"", -11.0f);
+    const auto legacyBothText = presetXml ("presetName=\"Both\"", -22.0f);
+    const auto currentBothText = presetXml ("presetName=\"Both\"", -33.0f);
+
+    writeFile (legacyUser, "Old.svpreset", oldText);
+    writeFile (legacyUser, "Both.svpreset", legacyBothText);
+    writeFile (legacyUser, "readme.txt", "not a preset");
+    writeFile (legacyFactory, "Legacy Factory.svpreset", presetXml ("presetName=\"Legacy Factory\""));
+    writeFile (userFolder(), "Both.svpreset", currentBothText);
+
+    library();
+
+    EXPECT_EQ (userFolder().getChildFile ("Old.svpreset").loadFileAsString(), oldText);
+    EXPECT_EQ (userFolder().getChildFile ("Both.svpreset").loadFileAsString(), currentBothText);
+    EXPECT_FALSE (userFolder().getChildFile ("readme.txt").exists());
+    EXPECT_TRUE (PresetManager::getFactoryPresetFolder().getChildFile ("Legacy Factory.svpreset").existsAsFile());
+
+    // The legacy folders are left exactly as they were.
+    EXPECT_EQ (legacyUser.getChildFile ("Old.svpreset").loadFileAsString(), oldText);
+    EXPECT_EQ (legacyUser.getChildFile ("Both.svpreset").loadFileAsString(), legacyBothText);
+    EXPECT_EQ (legacyUser.getNumberOfChildFiles (juce::File::findFiles), 3);
+    EXPECT_EQ (legacyFactory.getNumberOfChildFiles (juce::File::findFiles), 1);
+
+    // The Factory folder is never scanned; no temporary files are left behind.
+    auto names = userNames();
+    names.sort (false);
+    EXPECT_EQ (names, (juce::StringArray { "Both", "Old" }));
+    EXPECT_EQ (userFolder().getNumberOfChildFiles (juce::File::findFiles), 2);
+}
+
+TEST_F (PresetLibrary, MigrationRunsAtConstructionNotAtRescan)
+{
+    writeFile (PresetManager::getLegacyUserPresetFolder(), "Old.svpreset", presetXml ("presetName=\"Old\""));
+
+    ASSERT_TRUE (library().deleteUserPreset ("Old"));
+    EXPECT_FALSE (userFolder().getChildFile ("Old.svpreset").exists());
+
+    // A second library (another plug-in instance) copies it again: migration runs per construction.
+    SorvanelExpanderAudioProcessor other;
+    other.getPresetManager();
+    EXPECT_TRUE (userFolder().getChildFile ("Old.svpreset").existsAsFile());
+}

@@ -1,0 +1,186 @@
+// Loading presets into the processor's parameters, and the compiled-in factory table.
+
+#include "PresetTestSupport.h"
+
+#include <cstdlib>
+#include <cstring>
+
+using PresetLoad = PresetFolderTest;
+
+namespace
+{
+const PresetManager::EmbeddedFactoryPreset& factoryRecord (const juce::String& name)
+{
+    for (const auto& record : PresetManager::embeddedFactoryPresets)
+        if (name == record.name)
+            return record;
+    throw std::runtime_error ("no factory preset " + name.toStdString());
+}
+
+juce::uint32 bitsOf (float f)
+{
+    juce::uint32 bits;
+    std::memcpy (&bits, &f, sizeof bits);
+    return bits;
+}
+} // namespace
+
+TEST_F (PresetLoad, TheFirstOfTwoEqualNamesInListOrderWins)
+{
+    writeFile (userFolder(), "Impostor.svpreset", presetXml ("presetName=\"01 Default\"", -5.0f));
+
+    auto& lib = library();
+    RecordingListener listener;
+    lib.addListener (&listener);
+
+    // Right after construction the user file comes first ...
+    ASSERT_TRUE (lib.loadPreset ("01 Default"));
+    EXPECT_FLOAT_EQ (param ("threshold"), -5.0f);
+    EXPECT_EQ (listener.events, juce::StringArray ("loaded:01 Default"));
+    EXPECT_EQ (lib.getCurrentPresetName(), "01 Default");
+
+    // ... after a rescan the factory preset does.
+    lib.scanForPresets();
+    ASSERT_TRUE (lib.loadPreset ("01 Default"));
+    EXPECT_FLOAT_EQ (param ("threshold"), legalValue ("threshold", -30.1f));
+
+    lib.removeListener (&listener);
+}
+
+TEST_F (PresetLoad, AnUnknownNameChangesNothing)
+{
+    auto& lib = library();
+    RecordingListener listener;
+    lib.addListener (&listener);
+    setParam ("threshold", -7.0f);
+    lib.setCurrentPresetName ("Kept");
+
+    for (const auto* name : { "01 DEFAULT", "", "No Such Preset" })
+        EXPECT_FALSE (lib.loadPreset (name)) << name;
+
+    EXPECT_FLOAT_EQ (param ("threshold"), -7.0f);
+    EXPECT_EQ (lib.getCurrentPresetName(), "Kept");
+    EXPECT_TRUE (listener.events.isEmpty());
+
+    lib.removeListener (&listener);
+}
+
+TEST_F (PresetLoad, LaterParameterChangesDoNotAlterTheListedPreset)
+{
+    writeFile (userFolder(), "Mine.svpreset", presetXml ("presetName=\"Mine\"", -5.0f));
+    auto& lib = library();
+
+    ASSERT_TRUE (lib.loadPreset ("Mine"));
+    setParam ("threshold", -40.0f);
+    processor().parameters.copyState(); // pushes the change into the live tree
+
+    ASSERT_TRUE (lib.loadPreset ("Mine"));
+    EXPECT_FLOAT_EQ (param ("threshold"), -5.0f);
+}
+
+TEST_F (PresetLoad, AFactoryPresetLeavesTheOtherFiveParametersAlone)
+{
+    auto& lib = library();
+    setParam ("rangeOutputLink", 1.0f);
+    setParam ("greenCurveYOffset", 123.0f);
+    setParam ("clampWaveforms", 0.0f);
+    setParam ("intAuto", 1.0f);
+    setParam ("autoThreshold", 1.0f);
+
+    ASSERT_TRUE (lib.loadPreset ("16 FORCE for BUS and MASTER ADV"));
+
+    EXPECT_EQ (param ("oversampling"), 2.0f);
+    EXPECT_EQ (param ("lookahead"), 1.0f);
+    EXPECT_EQ (param ("scHPF"), 150.0f);
+
+    EXPECT_EQ (param ("rangeOutputLink"), 1.0f);
+    EXPECT_EQ (param ("greenCurveYOffset"), 123.0f);
+    EXPECT_EQ (param ("clampWaveforms"), 0.0f);
+    EXPECT_EQ (param ("intAuto"), 1.0f);
+    EXPECT_EQ (param ("autoThreshold"), 1.0f);
+}
+
+TEST_F (PresetLoad, EveryFactoryPresetSetsItsTwentySixValues)
+{
+    auto& lib = library();
+
+    for (const auto& record : PresetManager::embeddedFactoryPresets)
+    {
+        ASSERT_TRUE (lib.loadPreset (record.name)) << record.name;
+
+        for (int i = 0; i < PresetManager::numFactoryPresetValues; ++i)
+        {
+            const juce::String id = PresetManager::factoryPresetParameterIds[i];
+            EXPECT_FLOAT_EQ (param (id), legalValue (id, record.values[i])) << record.name << " " << id;
+        }
+    }
+
+    // The listed trees hold exactly the 26 values, in the fixed order, as 64-bit copies of the floats.
+    for (const auto& preset : lib.presets)
+    {
+        const auto& record = factoryRecord (preset.name);
+        ASSERT_EQ (preset.state.getNumChildren(), PresetManager::numFactoryPresetValues) << preset.name;
+
+        for (int i = 0; i < PresetManager::numFactoryPresetValues; ++i)
+        {
+            const auto child = preset.state.getChild (i);
+            EXPECT_TRUE (child.hasType ("PARAM"));
+            EXPECT_EQ (child["id"].toString(), PresetManager::factoryPresetParameterIds[i]);
+            ASSERT_TRUE (child["value"].isDouble());
+            EXPECT_EQ ((double) child["value"], static_cast<double> (record.values[i])) << preset.name << " " << i;
+        }
+    }
+}
+
+TEST_F (PresetLoad, FactoryValuesAreTheFloatsNearestTheirShortestDecimals)
+{
+    auto& lib = library();
+    const auto& tightKick = factoryRecord ("03 TIGHT KICK ADV");
+
+    const float nearest = std::strtof ("-33.399998", nullptr);
+    const float roundFigure = std::strtof ("-33.4", nullptr);
+    ASSERT_NE (nearest, roundFigure);
+
+    EXPECT_EQ (tightKick.values[0], nearest);
+    EXPECT_NE (tightKick.values[0], roundFigure);
+
+    const auto& entry = lib.presets.getReference (2);
+    ASSERT_EQ (entry.name, "03 TIGHT KICK ADV");
+    EXPECT_EQ ((double) entry.state.getChild (0)["value"], static_cast<double> (nearest));
+
+    // A few more of the values that sit next to their round figure.
+    EXPECT_EQ (factoryRecord ("02 FAT KICK NRM").values[9], std::strtof ("0.97999996", nullptr));
+    EXPECT_EQ (factoryRecord ("04 SUPER TIGHT KICK ADV").values[6], std::strtof ("11.900001", nullptr));
+    EXPECT_NE (factoryRecord ("04 SUPER TIGHT KICK ADV").values[6], 11.9f);
+    EXPECT_EQ (factoryRecord ("13 DYNAMIC PIANO ADV").values[0], std::strtof ("-19.599998", nullptr));
+
+    for (const auto& record : PresetManager::embeddedFactoryPresets)
+    {
+        EXPECT_STREQ (record.category, "Factory");
+        EXPECT_EQ (bitsOf (record.values[12]), 0x34A00000u) << record.name; // inputGain
+        EXPECT_EQ (bitsOf (record.values[13]), 0x34A00000u) << record.name; // outputGain
+    }
+}
+
+TEST_F (PresetLoad, ASavedStateCarriesTheLoadedPresetsAttributesAheadOfThePluginVersion)
+{
+    writeFile (userFolder(), "Stateful.svpreset",
+               presetXml ("presetName=\"Stateful\" category=\"Drums\" version=\"2.8.77\" isFactory=\"0\" "
+                          "savedBPM=\"100.0\""));
+    auto& lib = library();
+    ASSERT_TRUE (lib.loadPreset ("Stateful"));
+
+    juce::MemoryBlock blob;
+    processor().getStateInformation (blob);
+    const auto root = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+    ASSERT_NE (root, nullptr);
+
+    const juce::StringArray leading { "presetName", "category", "version", "isFactory", "savedBPM", "pluginVersion" };
+    ASSERT_GE (root->getNumAttributes(), leading.size());
+    for (int i = 0; i < leading.size(); ++i)
+        EXPECT_EQ (root->getAttributeName (i), leading[i]) << i;
+
+    EXPECT_EQ (root->getStringAttribute ("category"), "Drums");
+    EXPECT_EQ (root->getDoubleAttribute ("savedBPM"), 100.0);
+    EXPECT_EQ (root->getStringAttribute ("currentPresetName"), "Stateful");
+}
