@@ -1,0 +1,126 @@
+#include "processor/PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace
+{
+struct Config
+{
+    double rate = 48000.0;
+    int block = 512;
+    int mode = 2;
+    int oversampling = 0;
+    bool lookahead = false;
+    bool worstCase = false;
+};
+
+void setParameter (SorvanelExpanderAudioProcessor& p, const char* id, float value)
+{
+    auto* param = p.parameters.getParameter (id);
+    param->setValueNotifyingHost (param->convertTo0to1 (value));
+}
+
+std::unique_ptr<SorvanelExpanderAudioProcessor> makeProcessor (const Config& c)
+{
+    auto p = std::make_unique<SorvanelExpanderAudioProcessor>();
+    p->setRateAndBufferSizeDetails (c.rate, c.block);
+    p->prepareToPlay (c.rate, c.block);
+    setParameter (*p, "physicsMode", (float) c.mode);
+    setParameter (*p, "oversampling", (float) c.oversampling);
+    setParameter (*p, "lookahead", c.lookahead ? 1.0f : 0.0f);
+    if (c.worstCase)
+    {
+        setParameter (*p, "physicsMode", 3.0f);
+        setParameter (*p, "safety", 100.0f);
+        setParameter (*p, "stability", 50.0f);
+        setParameter (*p, "damping", 500.0f);
+        setParameter (*p, "lookahead", 1.0f);
+        setParameter (*p, "oversampling", 1.0f);
+    }
+    return p;
+}
+
+// Drum-like stereo material: bursts over noise, at a level the expander works on.
+void fillSignal (juce::AudioBuffer<float>& buffer, int offset)
+{
+    juce::Random random (offset);
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const int n = (offset + i) % 12000;
+            buffer.setSample (ch, i, 0.7f * std::exp (-(float) n / 800.0f) * std::sin ((float) n * 0.05f)
+                                         + 0.05f * (random.nextFloat() - 0.5f));
+        }
+}
+
+void runProcessor (benchmark::State& state, const Config& c)
+{
+    auto p = makeProcessor (c);
+    // A second of varied input, reused in turn; the copy into the working buffer is not timed.
+    const int signalBlocks = std::max (1, (int) c.rate / c.block);
+    juce::AudioBuffer<float> signal (2, c.block * signalBlocks);
+    fillSignal (signal, 0);
+    juce::AudioBuffer<float> buffer (2, c.block);
+    juce::MidiBuffer midi;
+
+    int blockIndex = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, signal, ch, blockIndex * c.block, c.block);
+        blockIndex = (blockIndex + 1) % signalBlocks;
+        state.ResumeTiming();
+
+        p->processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    // Items are samples per channel; bench/report.py turns the rate into ns per sample per
+    // channel and a realtime factor.
+    state.SetItemsProcessed ((int64_t) state.iterations() * c.block * 2);
+    state.counters["rate"] = c.rate;
+    state.counters["channels"] = 2;
+}
+
+void BM_Processor (benchmark::State& state)
+{
+    Config c;
+    c.rate = (double) state.range (0);
+    c.block = (int) state.range (1);
+    c.mode = (int) state.range (2);
+    c.oversampling = (int) state.range (3);
+    c.lookahead = state.range (4) != 0;
+    runProcessor (state, c);
+}
+
+void BM_ProcessorWorstCase (benchmark::State& state)
+{
+    Config c;
+    c.block = (int) state.range (0);
+    c.worstCase = true;
+    runProcessor (state, c);
+}
+
+void BM_Instantiate (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        SorvanelExpanderAudioProcessor p;
+        p.setRateAndBufferSizeDetails (48000.0, 512);
+        p.prepareToPlay (48000.0, 512);
+        benchmark::DoNotOptimize (&p);
+    }
+}
+} // namespace
+
+// Rates and blocks, default settings.
+BENCHMARK (BM_Processor)->ArgsProduct ({ { 44100, 48000, 96000 }, { 64, 512 }, { 2 }, { 0 }, { 0 } })->Unit (benchmark::kMicrosecond);
+// Every physics mode, oversampling and lookahead at 48 kHz, block 512.
+BENCHMARK (BM_Processor)->ArgsProduct ({ { 48000 }, { 512 }, { 0, 1, 2, 3 }, { 0 }, { 0 } })->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_Processor)->ArgsProduct ({ { 48000 }, { 512 }, { 2 }, { 1, 2 }, { 0, 1 } })->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_Processor)->ArgsProduct ({ { 48000 }, { 512 }, { 2 }, { 0 }, { 1 } })->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ProcessorWorstCase)->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_Instantiate)->Unit (benchmark::kMillisecond);
