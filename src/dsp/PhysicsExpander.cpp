@@ -144,10 +144,14 @@ PhysicsExpander::BlockSettings PhysicsExpander::takeSettings() const noexcept
     b.releaseMs = effectiveReleaseMs;
     b.fs = (float) sampleRate.load();
     b.stepMs = 1000.0f / b.fs;
+    b.inverseFs = 1.0f / b.fs;
+    b.inverseMass = 1.0f / std::max (0.1f, b.massNow);
+    b.band = std::min (0.5f * b.range, 10.0f);
+    b.jumpThresholdDb = jumpThresholdDb;
     return b;
 }
 
-float PhysicsExpander::staticGain (const BlockSettings& b, float level, float width) const noexcept
+float PhysicsExpander::staticGain (const BlockSettings& b, float level, float width) noexcept
 {
     float curveIn = level;
     if (width > 0.0f)
@@ -211,90 +215,13 @@ void PhysicsExpander::staticCurveBlock (const BlockSettings& b, int count) noexc
     }
 }
 
-float PhysicsExpander::computeGain (const BlockSettings& b, float level, float hardTarget, float curveGain) noexcept
-{
-    // Sudden jump of the hard-knee target.
-    suddenJump = std::abs (hardTarget - lastStaticTargetDb) >= jumpThresholdDb;
-    lastStaticTargetDb = hardTarget;
-    const bool safetyEvent = suddenJump && b.safety > 0.01f;
-
-    // On a safety event the knee narrows, so the curve is worked out again (rarely).
-    float g = safetyEvent ? staticGain (b, level, std::max (0.1f, b.kneeWidth * (1.0f - 0.007f * b.safety))) : curveGain;
-
-    // Stability smoothing of the target.
-    if (b.stability > 0.0f)
-    {
-        g = g + 0.999f * b.stability * (smoothedTargetDb - g);
-        smoothedTargetDb = g;
-    }
-
-    // Hold.
-    if (b.holdMs > 0.0f)
-    {
-        if (g > heldGainDb || (level > -30.0f && holdTimerMs > 10.0f))
-        {
-            heldGainDb = g;
-            holdTimerMs = 0.0f;
-        }
-        else
-        {
-            holdTimerMs += b.stepMs;
-            const float limit = b.releaseMs > 0.0f ? std::min (b.releaseMs, b.holdMs) : b.holdMs;
-            if (holdTimerMs < limit)
-                g = heldGainDb;
-            else
-                heldGainDb = std::max (0.999f * heldGainDb, g);
-        }
-    }
-
-    // Transients.
-    if (transientActive && level > 12.0f * b.stability + 6.0f + lastTransientLevelDb)
-    {
-        transientActive = false;
-        lastTransientLevelDb = level;
-    }
-    else
-    {
-        if (! transientActive && envelopeDb > g && envelopeDb > 0.3f)
-        {
-            transientActive = true;
-            transientValueDb = envelopeDb;
-            lastTransientLevelDb = level;
-        }
-
-        if (transientActive)
-        {
-            if (b.damp > 1.0f)
-            {
-                transientValueDb *= 0.9995f - b.dampingMix * transientDecaySpan;
-                g = std::min (g, b.dampingMix * transientValueDb + (1.0f - b.dampingMix) * g);
-            }
-            if (transientValueDb < 0.01f)
-                transientActive = false;
-        }
-    }
-
-    // Envelope.
-    float alpha = b.releaseCoeff;
-    if (g > envelopeDb)
-        alpha = safetyEvent ? std::pow (b.attackCoeff, 1.0f + b.safety / 100.0f) : b.attackCoeff;
-    envelopeDb = g + alpha * (envelopeDb - g);
-
-    const float out = (b.mode != 0 && b.massNow > 0.0f) ? physicalModel (b, envelopeDb, safetyEvent) : envelopeDb;
-    position = out;
-
-    if (out > blockMaxGainDb)
-        blockMaxGainDb = out;
-    return out;
-}
-
-float PhysicsExpander::physicalModel (const BlockSettings& b, float smoothed, bool safetyEvent) noexcept
+forcedinline float PhysicsExpander::physicalModel (const BlockSettings& b, Motion& m, float smoothed, bool safetyEvent) noexcept
 {
     // A damped transient glides instead of integrating.
-    if (b.damp > 1.0f && transientActive)
+    if (b.damp > 1.0f && m.transientActive)
     {
         const float k = 0.99f - 0.05f * b.dampingMix;
-        return k * position + (1.0f - k) * smoothed;
+        return k * m.position + (1.0f - k) * smoothed;
     }
 
     float f = b.force;
@@ -307,27 +234,27 @@ float PhysicsExpander::physicalModel (const BlockSettings& b, float smoothed, bo
             input = 15.0f + (smoothed - 15.0f) * (1.0f - 0.8f * a);
     }
 
-    const float error = input - position;
+    const float error = input - m.position;
     float stiffness = 2.0f;
     if (b.mode == 3 && f > 1.0f && error > 0.1f)
     {
         stiffness = 2.0f + std::min (0.4f * (f - 1.0f), 8.0f);
-        if (f > 5.0f && std::abs (velocity) < 1.0f)
+        if (f > 5.0f && std::abs (m.velocity) < 1.0f)
         {
             const float kick = (f - 5.0f) / 15.0f * 5.0f;
-            velocity += position < input ? kick : -kick;
+            m.velocity += m.position < input ? kick : -kick;
         }
         if (safetyEvent)
-            velocity += std::abs (a * error * 0.3f) * (position < input ? 1.0f : -1.0f);
+            m.velocity += std::abs (a * error * 0.3f) * (m.position < input ? 1.0f : -1.0f);
     }
 
-    float acceleration = stiffness * f * error / std::max (0.1f, b.massNow);
+    float acceleration = stiffness * f * error * b.inverseMass;
     if (f > 1.0f)
         acceleration *= 1.0f + 0.3f * (f - 1.0f);
     else if (f < 1.0f)
         acceleration *= f;
 
-    float v = velocity + acceleration / b.fs;
+    float v = m.velocity + acceleration * b.inverseFs;
 
     float z = b.dampingFactor;
     if (f > 1.0f && std::abs (error) > 0.5f)
@@ -337,20 +264,19 @@ float PhysicsExpander::physicalModel (const BlockSettings& b, float smoothed, bo
     }
 
     v *= z;
-    float p = position + v / b.fs;
-    velocity = juce::jlimit (-50.0f, 50.0f, v);
+    float p = m.position + v * b.inverseFs;
+    m.velocity = juce::jlimit (-50.0f, 50.0f, v);
 
     // The mass stays within a band around the envelope.
-    const float band = std::min (0.5f * b.range, 10.0f);
-    if (p > smoothed + band)
+    if (p > smoothed + b.band)
     {
-        p = smoothed + band;
-        velocity = std::min (0.5f * velocity, 0.0f);
+        p = smoothed + b.band;
+        m.velocity = std::min (0.5f * m.velocity, 0.0f);
     }
-    else if (p < smoothed - band)
+    else if (p < smoothed - b.band)
     {
-        p = smoothed - band;
-        velocity = std::max (0.5f * velocity, 0.0f);
+        p = smoothed - b.band;
+        m.velocity = std::max (0.5f * m.velocity, 0.0f);
     }
 
     p += 0.001f * (smoothed - p);
@@ -359,79 +285,251 @@ float PhysicsExpander::physicalModel (const BlockSettings& b, float smoothed, bo
     return (p > smoothed && 0.9f * p > smoothed) ? p + 0.1f * (b.damp - 1.0f) * (smoothed - p) : p;
 }
 
-void PhysicsExpander::processInternal (float* samples, int numSamples, bool oversampled) noexcept
+forcedinline float PhysicsExpander::computeGain (const BlockSettings& b, Motion& m, float level, float hardTarget, float curveGain) noexcept
+{
+    // Sudden jump of the hard-knee target.
+    m.suddenJump = std::abs (hardTarget - m.lastStaticTargetDb) >= b.jumpThresholdDb;
+    m.lastStaticTargetDb = hardTarget;
+    const bool safetyEvent = m.suddenJump && b.safety > 0.01f;
+
+    // On a safety event the knee narrows, so the curve is worked out again (rarely).
+    float g = safetyEvent ? staticGain (b, level, std::max (0.1f, b.kneeWidth * (1.0f - 0.007f * b.safety))) : curveGain;
+
+    // Stability smoothing of the target.
+    if (b.stability > 0.0f)
+    {
+        g = g + 0.999f * b.stability * (m.smoothedTargetDb - g);
+        m.smoothedTargetDb = g;
+    }
+
+    // Hold.
+    if (b.holdMs > 0.0f)
+    {
+        if (g > m.heldGainDb || (level > -30.0f && m.holdTimerMs > 10.0f))
+        {
+            m.heldGainDb = g;
+            m.holdTimerMs = 0.0f;
+        }
+        else
+        {
+            m.holdTimerMs += b.stepMs;
+            const float limit = b.releaseMs > 0.0f ? std::min (b.releaseMs, b.holdMs) : b.holdMs;
+            if (m.holdTimerMs < limit)
+                g = m.heldGainDb;
+            else
+                m.heldGainDb = std::max (0.999f * m.heldGainDb, g);
+        }
+    }
+
+    // Transients.
+    if (m.transientActive && level > 12.0f * b.stability + 6.0f + m.lastTransientLevelDb)
+    {
+        m.transientActive = false;
+        m.lastTransientLevelDb = level;
+    }
+    else
+    {
+        if (! m.transientActive && m.envelopeDb > g && m.envelopeDb > 0.3f)
+        {
+            m.transientActive = true;
+            m.transientValueDb = m.envelopeDb;
+            m.lastTransientLevelDb = level;
+        }
+
+        if (m.transientActive)
+        {
+            if (b.damp > 1.0f)
+            {
+                m.transientValueDb *= 0.9995f - b.dampingMix * transientDecaySpan;
+                g = std::min (g, b.dampingMix * m.transientValueDb + (1.0f - b.dampingMix) * g);
+            }
+            if (m.transientValueDb < 0.01f)
+                m.transientActive = false;
+        }
+    }
+
+    // Envelope.
+    float alpha = b.releaseCoeff;
+    if (g > m.envelopeDb)
+        alpha = safetyEvent ? std::pow (b.attackCoeff, 1.0f + b.safety / 100.0f) : b.attackCoeff;
+    m.envelopeDb = g + alpha * (m.envelopeDb - g);
+
+    const float out = (b.mode != 0 && b.massNow > 0.0f) ? physicalModel (b, m, m.envelopeDb, safetyEvent) : m.envelopeDb;
+    m.position = out;
+
+    if (out > m.blockMaxGainDb)
+        m.blockMaxGainDb = out;
+    return out;
+}
+
+PhysicsExpander::Motion PhysicsExpander::loadMotion() const noexcept
+{
+    return { smoothedTargetDb, lastStaticTargetDb, holdTimerMs, heldGainDb, lastTransientLevelDb, transientValueDb,
+             envelopeDb, velocity, position, blockMaxGainDb, suddenJump, transientActive };
+}
+
+void PhysicsExpander::storeMotion (const Motion& m) noexcept
+{
+    smoothedTargetDb = m.smoothedTargetDb;
+    lastStaticTargetDb = m.lastStaticTargetDb;
+    holdTimerMs = m.holdTimerMs;
+    heldGainDb = m.heldGainDb;
+    lastTransientLevelDb = m.lastTransientLevelDb;
+    transientValueDb = m.transientValueDb;
+    envelopeDb = m.envelopeDb;
+    velocity = m.velocity;
+    position = m.position;
+    blockMaxGainDb = m.blockMaxGainDb;
+    suddenJump = m.suddenJump;
+    transientActive = m.transientActive;
+}
+
+int PhysicsExpander::gatherDetector (const float* samples, int start, int numSamples, int decimation, int& end) noexcept
+{
+    // The detector runs sample by sample; every `decimation` samples a gain computation is due,
+    // whose detector magnitude and position are noted. Returns how many were noted; `end` is
+    // the first sample not yet seen.
+    const float b0 = hpfB0, b1 = hpfB1, b2 = hpfB2, a1 = hpfA1, a2 = hpfA2;
+    int count = 0;
+    int i = start;
+    for (; i < numSamples && count < chunkSize; ++i)
+    {
+        const float x = samples[i];
+        float d = std::isfinite (x) ? x : 0.0f; // a non-finite sample never enters the state
+        if (b0 != 0.0f)
+        {
+            const float y = b0 * d + b1 * hpfX1 + b2 * hpfX2 - a1 * hpfY1 - a2 * hpfY2;
+            hpfX2 = hpfX1;
+            hpfX1 = d;
+            hpfY2 = hpfY1;
+            hpfY1 = y;
+            d = y;
+        }
+
+        if (++decimationCounter >= decimation)
+        {
+            chunkLevels[count] = std::abs (d);
+            chunkPositions[count] = i;
+            ++count;
+            decimationCounter = 0;
+        }
+    }
+    end = i;
+    return count;
+}
+
+void PhysicsExpander::finishChunk (int count) noexcept
+{
+    // Linear gains for the chunk's computed gains.
+    for (int k = 0; k < count; ++k)
+        chunkShape[k] = std::min (chunkGains[k], 120.0f) * 0.05f;
+    vmath::exp10 (chunkShape, chunkShape, vmath::paddedCount (count));
+    for (int k = 0; k < count; ++k)
+        if (chunkGains[k] < -120.0f)
+            chunkShape[k] = 1.0e-6f;
+}
+
+void PhysicsExpander::applyGains (float* samples, int start, int end, int count) noexcept
+{
+    // One-pole smoothing of the linear gain; the target changes at each computation.
+    float target = currentTargetGain;
+    float applied = appliedGain;
+    for (int j = start, k = 0; j < end; ++j)
+    {
+        if (k < count && chunkPositions[k] == j)
+            target = chunkShape[k++];
+        applied = 0.999f * applied + outputSmoothingIn * target;
+        samples[j] *= applied;
+    }
+    appliedGain = applied;
+    currentTargetGain = target;
+}
+
+template <int numEngines>
+void PhysicsExpander::processGroup (PhysicsExpander* const* engines, float* const* samples, int numSamples,
+                                    bool oversampled) noexcept
 {
     juce::ScopedNoDenormals noDenormals;
 
-    if (modeStatePending.exchange (false))
-        clearModeState();
-
-    const auto b = takeSettings();
-    const int decimation = oversampled ? std::max (1, currentOversamplingFactor.load()) : 1;
-    const float b0 = hpfB0, b1 = hpfB1, b2 = hpfB2, a1 = hpfA1, a2 = hpfA2;
-
-    float gainDb = currentGainDb;
+    BlockSettings settings[numEngines];
+    float gainDb[numEngines];
+    Motion motion[numEngines];
+    for (int e = 0; e < numEngines; ++e)
+    {
+        auto& engine = *engines[e];
+        if (engine.modeStatePending.exchange (false))
+            engine.clearModeState();
+        settings[e] = engine.takeSettings();
+        gainDb[e] = engine.currentGainDb;
+        motion[e] = engine.loadMotion();
+    }
+    const int decimation = oversampled ? std::max (1, engines[0]->currentOversamplingFactor.load()) : 1;
 
     for (int i = 0; i < numSamples;)
     {
-        // 1. Detector, sample by sample; every `decimation` samples a gain computation is due.
-        const int chunkStart = i;
-        int count = 0;
-        for (; i < numSamples && count < chunkSize; ++i)
-        {
-            const float x = samples[i];
-            float d = std::isfinite (x) ? x : 0.0f; // a non-finite sample never enters the state
-            if (b0 != 0.0f)
-            {
-                const float y = b0 * d + b1 * hpfX1 + b2 * hpfX2 - a1 * hpfY1 - a2 * hpfY2;
-                hpfX2 = hpfX1;
-                hpfX1 = d;
-                hpfY2 = hpfY1;
-                hpfY1 = y;
-                d = y;
-            }
+        // Every engine sees the same positions: same length, same decimation, same counter.
+        int count = 0, end = i;
+        for (int e = 0; e < numEngines; ++e)
+            count = engines[e]->gatherDetector (samples[e], i, numSamples, decimation, end);
 
-            if (++decimationCounter >= decimation)
-            {
-                chunkLevels[count] = std::abs (d);
-                chunkPositions[count] = i;
-                ++count;
-                decimationCounter = 0;
-            }
-        }
-
-        // 2. Levels and static curve for the chunk, then the recursive part, then the linear gains.
         if (count > 0)
         {
-            for (int k = count; k < vmath::paddedCount (count); ++k)
-                chunkLevels[k] = 0.0f;
-            staticCurveBlock (b, count);
+            for (int e = 0; e < numEngines; ++e)
+            {
+                auto& engine = *engines[e];
+                for (int k = count; k < vmath::paddedCount (count); ++k)
+                    engine.chunkLevels[k] = 0.0f;
+                engine.staticCurveBlock (settings[e], count);
+            }
 
+            // The recursive part, the engines side by side.
             for (int k = 0; k < count; ++k)
-                chunkGains[k] = computeGain (b, chunkLevels[k], chunkHardTargets[k], chunkCurveGains[k]);
-            gainDb = chunkGains[count - 1];
+                for (int e = 0; e < numEngines; ++e)
+                {
+                    auto& engine = *engines[e];
+                    engine.chunkGains[k] = computeGain (settings[e], motion[e], engine.chunkLevels[k],
+                                                               engine.chunkHardTargets[k], engine.chunkCurveGains[k]);
+                }
 
-            for (int k = 0; k < count; ++k)
-                chunkShape[k] = std::min (chunkGains[k], 120.0f) * 0.05f;
-            vmath::exp10 (chunkShape, chunkShape, vmath::paddedCount (count));
-            for (int k = 0; k < count; ++k)
-                if (chunkGains[k] < -120.0f)
-                    chunkShape[k] = 1.0e-6f;
+            for (int e = 0; e < numEngines; ++e)
+            {
+                gainDb[e] = engines[e]->chunkGains[count - 1];
+                engines[e]->finishChunk (count);
+            }
         }
 
-        // 3. Apply, with one-pole smoothing of the linear gain.
-        float target = currentTargetGain;
-        float applied = appliedGain;
-        for (int j = chunkStart, k = 0; j < i; ++j)
-        {
-            if (k < count && chunkPositions[k] == j)
-                target = chunkShape[k++];
-            applied = 0.999f * applied + outputSmoothingIn * target;
-            samples[j] *= applied;
-        }
-        appliedGain = applied;
-        currentTargetGain = target;
+        for (int e = 0; e < numEngines; ++e)
+            engines[e]->applyGains (samples[e], i, end, count);
+        i = end;
     }
 
-    currentGainDb = gainDb;
+    for (int e = 0; e < numEngines; ++e)
+    {
+        engines[e]->storeMotion (motion[e]);
+        engines[e]->currentGainDb = gainDb[e];
+    }
+}
+
+void PhysicsExpander::processInternal (float* samples, int numSamples, bool oversampled) noexcept
+{
+    PhysicsExpander* engines[] { this };
+    float* channels[] { samples };
+    processGroup<1> (engines, channels, numSamples, oversampled);
+}
+
+void PhysicsExpander::processInternalPair (PhysicsExpander& first, float* firstSamples, PhysicsExpander& second,
+                                           float* secondSamples, int numSamples, bool oversampled) noexcept
+{
+    const bool inStep = first.decimationCounter == second.decimationCounter
+                        && (! oversampled || first.currentOversamplingFactor == second.currentOversamplingFactor);
+    if (! inStep)
+    {
+        first.processInternal (firstSamples, numSamples, oversampled);
+        second.processInternal (secondSamples, numSamples, oversampled);
+        return;
+    }
+
+    PhysicsExpander* engines[] { &first, &second };
+    float* channels[] { firstSamples, secondSamples };
+    processGroup<2> (engines, channels, numSamples, oversampled);
 }

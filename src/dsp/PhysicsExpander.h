@@ -35,6 +35,11 @@ public:
         rate and numSamples counts oversampled samples. */
     void processInternal (float* samples, int numSamples, bool oversampled) noexcept;
 
+    /** Processes two channels at once, exactly as two processInternal() calls would. Their
+        recursions are independent, so running them side by side lets the CPU overlap them. */
+    static void processInternalPair (PhysicsExpander& first, float* firstSamples, PhysicsExpander& second,
+                                     float* secondSamples, int numSamples, bool oversampled) noexcept;
+
     /** Sets the physics mode. A different mode clears the transient, hold and physical state;
         the clearing happens on the audio thread at the start of the next block, so a writer on
         another thread never races the running block. */
@@ -116,13 +121,33 @@ private:
         bool shaped;                   // modes 1 to 3 shape the curve with the exponent
         float safety, stability, force, damp, dampingMix, dampingFactor, massNow;
         float attackCoeff, releaseCoeff, holdMs, releaseMs, stepMs, fs;
+        float inverseFs, inverseMass, band; // derived once per call for the model's inner loop
+        float jumpThresholdDb;
     };
 
+    // The recursive state, held in locals (registers) while a chunk is computed.
+    struct Motion
+    {
+        float smoothedTargetDb, lastStaticTargetDb, holdTimerMs, heldGainDb, lastTransientLevelDb, transientValueDb;
+        float envelopeDb, velocity, position, blockMaxGainDb;
+        bool suddenJump, transientActive;
+    };
+
+    Motion loadMotion() const noexcept;
+    void storeMotion (const Motion&) noexcept;
+
+    template <int numEngines>
+    static void processGroup (PhysicsExpander* const* engines, float* const* samples, int numSamples,
+                              bool oversampled) noexcept;
+
     BlockSettings takeSettings() const noexcept;
-    float staticGain (const BlockSettings&, float level, float width) const noexcept;
+    int gatherDetector (const float* samples, int start, int numSamples, int decimation, int& end) noexcept;
+    void finishChunk (int count) noexcept;
+    void applyGains (float* samples, int start, int end, int count) noexcept;
+    static float staticGain (const BlockSettings&, float level, float width) noexcept;
     void staticCurveBlock (const BlockSettings&, int count) noexcept;
-    float computeGain (const BlockSettings&, float level, float hardTarget, float curveGain) noexcept;
-    float physicalModel (const BlockSettings&, float smoothed, bool safetyEvent) noexcept;
+    static float computeGain (const BlockSettings&, Motion&, float level, float hardTarget, float curveGain) noexcept;
+    static float physicalModel (const BlockSettings&, Motion&, float smoothed, bool safetyEvent) noexcept;
 
     int maxOversamplingBlock = 1000;
     std::atomic<bool> modeStatePending { false };

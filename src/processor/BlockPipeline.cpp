@@ -1,3 +1,4 @@
+#include "BlockMath.h"
 #include "PluginProcessor.h"
 
 #include <cmath>
@@ -34,17 +35,6 @@ void applySmoothedGain (juce::SmoothedValue<float, juce::ValueSmoothingTypes::Li
     }
 }
 
-// A non-finite sample would poison every filter and envelope it reaches; it becomes silence.
-void replaceNonFinite (juce::AudioBuffer<float>& buffer) noexcept
-{
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-    {
-        auto* data = buffer.getWritePointer (ch);
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite (data[i]))
-                data[i] = 0.0f;
-    }
-}
 } // namespace
 
 void SorvanelExpanderAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -88,7 +78,9 @@ void SorvanelExpanderAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
         return;
     }
 
-    replaceNonFinite (buffer);
+    // A non-finite sample would poison every filter and envelope it reaches: it becomes silence.
+    for (int ch = 0; ch < numChannels; ++ch)
+        blockmath::replaceNonFinite (buffer.getWritePointer (ch), numSamples);
 
     const float mixFraction = mixParam != nullptr ? readParam (mixParam, 100.0f) / 100.0f : 1.0f;
 
@@ -100,12 +92,9 @@ void SorvanelExpanderAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
     double inputSquares = 0.0;
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        const auto* data = buffer.getReadPointer (ch);
-        for (int i = 0; i < numSamples; ++i)
-        {
-            peak = std::max (peak, std::abs (data[i]));
-            inputSquares += (double) data[i] * data[i];
-        }
+        const auto m = blockmath::measure (buffer.getReadPointer (ch), numSamples);
+        peak = std::max (peak, m.peak);
+        inputSquares += m.sumOfSquares;
     }
     inputPeakLevel = std::max (peak, 0.92f * inputPeakLevel);
     const double sampleCount = (double) numChannels * numSamples;
@@ -139,19 +128,13 @@ void SorvanelExpanderAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
                        outputGainParam != nullptr ? decibelsToGainOrSilence (readParam (outputGainParam, 0.0f)) : 1.0f);
 
     // Output guard: latch the first clip, keep the output bounded and finite.
+    float outputPeak = 0.0f;
     for (int ch = 0; ch < numChannels; ++ch)
+        outputPeak = std::max (outputPeak, blockmath::guard (buffer.getWritePointer (ch), numSamples, 10.0f));
+    if (outputPeak > 1.0f && ! clipDetected.load (std::memory_order_relaxed))
     {
-        auto* data = buffer.getWritePointer (ch);
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float x = data[i];
-            if (std::abs (x) > 1.0f && ! clipDetected.load (std::memory_order_relaxed))
-            {
-                clipTimeMs = (juce::int64) juce::Time::getMillisecondCounter();
-                clipDetected = true;
-            }
-            data[i] = std::isfinite (x) ? juce::jlimit (-10.0f, 10.0f, x) : 0.0f;
-        }
+        clipTimeMs = (juce::int64) juce::Time::getMillisecondCounter();
+        clipDetected = true;
     }
 
     if (readParam (autoThresholdParam, 0.0f) > 0.5f)
@@ -226,31 +209,48 @@ void SorvanelExpanderAudioProcessor::processChannels (juce::AudioBuffer<float>& 
     const int numSamples = buffer.getNumSamples();
     const int channels = std::min ({ buffer.getNumChannels(), (int) expanders.size(), (int) dryDelayLines.size() });
     const bool feedDry = mixFraction < 1.0f;
+    const bool lookahead = lookaheadActive && (int) lookaheadDelayLines.size() >= channels;
+    auto* const* data = buffer.getArrayOfWritePointers();
 
     for (int ch = 0; ch < channels; ++ch)
+        expanders[(size_t) ch]->blockMaxGainDb = 0.0f;
+
+    if (! lookahead)
     {
-        auto& expander = *expanders[(size_t) ch];
-        auto& dryLine = dryDelayLines[(size_t) ch];
-        auto* data = buffer.getWritePointer (ch);
-        auto* dry = dryBuffer.getWritePointer (ch);
-
-        expander.blockMaxGainDb = 0.0f;
-
-        if (ch < (int) lookaheadDelayLines.size() && lookaheadActive)
+        for (int ch = 0; ch < channels; ++ch)
         {
-            auto& line = lookaheadDelayLines[(size_t) ch];
-
-            // Work in pieces of at most one lookahead segment, so the detector's view of the
-            // coming audio is never more than 1 ms old.
-            for (int start = 0; start < numSamples;)
+            if (feedDry)
             {
-                auto& detector = lookaheadRings[(size_t) ch];
-                const int length = std::min (numSamples - start, lookaheadSegmentLength - detector.partialCount);
+                auto& dryLine = dryDelayLines[(size_t) ch];
+                auto* dry = dryBuffer.getWritePointer (ch);
+                for (int i = 0; i < numSamples; ++i)
+                {
+                    dryLine.pushSample (0, data[ch][i]);
+                    dry[i] = dryLine.popSample (0);
+                }
+            }
+            expanders[(size_t) ch]->lookaheadLevel = -1.0f;
+            expanders[(size_t) ch]->lookaheadLevelValid = false;
+        }
+        processEngines (data, channels, 0, numSamples);
+    }
+    else
+    {
+        // Work in pieces of at most one lookahead segment, so the detector's view of the coming
+        // audio is never more than 1 ms old. Every channel's detector is at the same point.
+        for (int start = 0; start < numSamples;)
+        {
+            const int length = std::min (numSamples - start, lookaheadSegmentLength - lookaheadRings.front().partialCount);
 
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                auto& dryLine = dryDelayLines[(size_t) ch];
+                auto& line = lookaheadDelayLines[(size_t) ch];
+                auto* dry = dryBuffer.getWritePointer (ch);
                 float piecePeak = 0.0f;
                 for (int i = start; i < start + length; ++i)
                 {
-                    const float x = data[i];
+                    const float x = data[ch][i];
                     piecePeak = std::max (piecePeak, std::abs (x));
                     if (feedDry)
                     {
@@ -258,38 +258,67 @@ void SorvanelExpanderAudioProcessor::processChannels (juce::AudioBuffer<float>& 
                         dry[i] = dryLine.popSample (0);
                     }
                     line.pushSample (0, x);
-                    data[i] = line.popSample (0);
+                    data[ch][i] = line.popSample (0);
                 }
 
                 // The engine sees the coming audio as recorded up to the last whole segment, so
                 // the result does not depend on where the host's blocks happen to end.
                 const float level = lookaheadLevels[(size_t) ch];
-                expander.lookaheadLevel = level;
-                expander.lookaheadLevelValid = level >= 0.0f;
-                processExpander (expander, data + start, length);
-
-                updateLookaheadLevel (ch, piecePeak, length);
-                start += length;
+                expanders[(size_t) ch]->lookaheadLevel = level;
+                expanders[(size_t) ch]->lookaheadLevelValid = level >= 0.0f;
+                lookaheadPiecePeaks[(size_t) ch] = piecePeak;
             }
-        }
-        else
-        {
-            if (feedDry)
-            {
-                for (int i = 0; i < numSamples; ++i)
-                {
-                    dryLine.pushSample (0, data[i]);
-                    dry[i] = dryLine.popSample (0);
-                }
-            }
-            expander.lookaheadLevel = -1.0f;
-            expander.lookaheadLevelValid = false;
-            processExpander (expander, data, numSamples);
-        }
 
-        for (int i = 0; i < numSamples; ++i)
-            outputSquares += (double) data[i] * data[i];
+            processEngines (data, channels, start, length);
+
+            for (int ch = 0; ch < channels; ++ch)
+                updateLookaheadLevel (ch, lookaheadPiecePeaks[(size_t) ch], length);
+            start += length;
+        }
     }
+
+    for (int ch = 0; ch < channels; ++ch)
+        outputSquares += blockmath::measure (data[ch], numSamples).sumOfSquares;
+}
+
+void SorvanelExpanderAudioProcessor::processEngines (float* const* channels, int numChannels, int start, int length)
+{
+    auto oversampling = [] (const PhysicsExpander& e)
+    {
+        return e.oversampler != nullptr && e.currentOversamplingFactor >= 2 && ! e.oversamplingChangePending.load();
+    };
+
+    // The common stereo case runs both engines side by side (their recursions overlap on the CPU).
+    if (numChannels == 2 && oversampling (*expanders[0]) == oversampling (*expanders[1]))
+    {
+        auto& first = *expanders[0];
+        auto& second = *expanders[1];
+        if (! oversampling (first))
+        {
+            PhysicsExpander::processInternalPair (first, channels[0] + start, second, channels[1] + start, length, false);
+            return;
+        }
+
+        // The oversamplers were prepared for blocks of a fixed size; longer blocks go in pieces.
+        const int maxBlock = first.getMaxOversamplingBlock();
+        for (int offset = 0; offset < length; offset += maxBlock)
+        {
+            const auto n = (size_t) std::min (maxBlock, length - offset);
+            float* firstChannel[] { channels[0] + start + offset };
+            float* secondChannel[] { channels[1] + start + offset };
+            juce::dsp::AudioBlock<float> firstBlock (firstChannel, 1, n), secondBlock (secondChannel, 1, n);
+            auto firstUp = first.oversampler->processSamplesUp (firstBlock);
+            auto secondUp = second.oversampler->processSamplesUp (secondBlock);
+            PhysicsExpander::processInternalPair (first, firstUp.getChannelPointer (0), second, secondUp.getChannelPointer (0),
+                                                  (int) firstUp.getNumSamples(), true);
+            first.oversampler->processSamplesDown (firstBlock);
+            second.oversampler->processSamplesDown (secondBlock);
+        }
+        return;
+    }
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        processExpander (*expanders[(size_t) ch], channels[ch] + start, length);
 }
 
 void SorvanelExpanderAudioProcessor::updateLookaheadLevel (int channel, float piecePeak, int pieceLength)

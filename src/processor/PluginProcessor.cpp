@@ -143,6 +143,7 @@ void SorvanelExpanderAudioProcessor::prepareToPlay (double sampleRate, int sampl
     lookaheadDelayLines.clear();
     lookaheadRings.clear();
     lookaheadLevels.clear();
+    lookaheadPiecePeaks.clear();
     lookaheadSegmentLength = std::max (1, (int) (sampleRate / 1000.0));
     const int segmentsPerWindow = lookaheadSamples / lookaheadSegmentLength + 2;
     for (int ch = 0; ch < numChannels; ++ch)
@@ -156,6 +157,7 @@ void SorvanelExpanderAudioProcessor::prepareToPlay (double sampleRate, int sampl
         detector.segmentPeaks.assign ((size_t) segmentsPerWindow, 0.0f);
         lookaheadRings.push_back (std::move (detector));
         lookaheadLevels.push_back (0.0f);
+        lookaheadPiecePeaks.push_back (0.0f);
     }
 
     bypassDelayLines.clear();
@@ -189,6 +191,7 @@ void SorvanelExpanderAudioProcessor::releaseResources()
     lookaheadDelayLines.clear();
     lookaheadRings.clear();
     lookaheadLevels.clear();
+    lookaheadPiecePeaks.clear();
 }
 
 double SorvanelExpanderAudioProcessor::nowSeconds() const

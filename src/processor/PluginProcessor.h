@@ -196,6 +196,7 @@ private:
     };
     std::vector<LookaheadDetector> lookaheadRings;
     std::vector<float> lookaheadLevels;
+    std::vector<float> lookaheadPiecePeaks;
     int lookaheadSegmentLength = 44;
 
 public:
@@ -240,6 +241,7 @@ private:
     void applyHostTempo (double bpm);
     void writeDisplayPoints (const juce::AudioBuffer<float>& buffer);
     void processChannels (juce::AudioBuffer<float>& buffer, float mixFraction, double& outputSquares);
+    void processEngines (float* const* channels, int numChannels, int start, int length);
     void processExpander (PhysicsExpander& expander, float* samples, int numSamples);
     void updateLookaheadLevel (int channel, float piecePeak, int pieceLength);
     void applyLatencyAndLookaheadChanges();

@@ -164,3 +164,32 @@ TEST (VectorMath, MatchesTheStandardLibrary)
     for (int i = 0; i < 64; ++i)
         EXPECT_NEAR (out[i] / std::pow (in[i], 0.8f), 1.0f, 1.0e-6f);
 }
+
+TEST (PhysicsExpander, PairedProcessingEqualsSeparateCalls)
+{
+    for (int oversampling : { 1, 4 })
+    {
+        PhysicsExpander a, b, c, d;
+        ReferenceExpander unused;
+        Settings left { "left", 3, 2.0f, 40.0f, 20.0f, 15.0f, 30.0f, 6.0f, 80.0f, -1.0f, oversampling };
+        Settings right { "right", 3, 5.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.2f, oversampling };
+        configure (a, unused, left, 44100.0);
+        configure (c, unused, left, 44100.0);
+        configure (b, unused, right, 44100.0);
+        configure (d, unused, right, 44100.0);
+
+        auto x1 = testSignal (30000, 5), x2 = testSignal (30000, 9);
+        auto y1 = x1, y2 = x2;
+        for (int start = 0, n = 7; start < 30000; start += n, n = (n * 5 + 3) % 900 + 1)
+        {
+            const int count = std::min (n, 30000 - start);
+            PhysicsExpander::processInternalPair (a, x1.data() + start, b, x2.data() + start, count, oversampling > 1);
+            c.processInternal (y1.data() + start, count, oversampling > 1);
+            d.processInternal (y2.data() + start, count, oversampling > 1);
+        }
+        EXPECT_TRUE (x1 == y1) << oversampling;
+        EXPECT_TRUE (x2 == y2) << oversampling;
+        EXPECT_EQ (a.currentGainDb.load(), c.currentGainDb.load());
+        EXPECT_EQ (b.envelopeDb, d.envelopeDb);
+    }
+}
