@@ -17,11 +17,8 @@ void PhysicsExpander::prepare (double newSampleRate)
 
     // Both requested factors (4 and 8) run the same two-stage 4x structure, so one oversampler
     // built here serves every later request without allocating on the audio thread.
-    auto os = std::make_unique<juce::dsp::Oversampling<float>> (1);
-    os->addOversamplingStage (juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple,
-                              0.05f, -90.0f, 0.06f, -75.0f);
-    os->addOversamplingStage (juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple,
-                              0.1f, -80.0f, 0.12f, -65.0f);
+    auto os = std::make_unique<HalfBandOversampler> (HalfBandOversampler::StageDesign { 0.05f, -90.0f, 0.06f, -75.0f },
+                                                     HalfBandOversampler::StageDesign { 0.1f, -80.0f, 0.12f, -65.0f });
     maxOversamplingBlock = std::max (1, (int) (newSampleRate / 44.1));
     if (newSampleRate > 0.0)
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HalfBandOversampler.h"
 #include "RelaxedAtomic.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -87,7 +88,7 @@ public:
 
     RelaxedAtomic<int> currentOversamplingFactor { 1 };
     RelaxedAtomic<int> requestedOversamplingFactor { 1 };
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    std::unique_ptr<HalfBandOversampler> oversampler;
     RelaxedAtomic<int> oversamplingLatency { 0 };
     std::atomic<bool> oversamplingChangePending { false };
 

@@ -22,5 +22,9 @@ const detail::Kernels kernels = chooseKernels();
 void log10 (const float* in, float* out, int count) noexcept { kernels.log10 (in, out, count); }
 void exp10 (const float* in, float* out, int count) noexcept { kernels.exp10 (in, out, count); }
 void pow (const float* base, float exponent, float* out, int count) noexcept { kernels.pow (base, exponent, out, count); }
+void symmetricFir (const float* a, const float* c, int taps, int span, float* out, int count) noexcept
+{
+    kernels.symmetricFir (a, c, taps, span, out, count);
+}
 const char* implementationName() noexcept { return kernels.name; }
 } // namespace vmath

@@ -21,6 +21,11 @@ void exp10 (const float* in, float* out, int count) noexcept;
 /** out[i] = base[i]^exponent */
 void pow (const float* base, float exponent, float* out, int count) noexcept;
 
+/** The symmetric half-band convolution of the oversampler:
+        out[i] = sum over t < taps of c[t] * (a[i - span + t] + a[i - t]), for 0 <= i < count,
+    where a[-span] .. a[-1] hold the history. Each sum runs in order of t. */
+void symmetricFir (const float* a, const float* c, int taps, int span, float* out, int count) noexcept;
+
 /** The instruction set in use: "avx2" or "sse". */
 const char* implementationName() noexcept;
 } // namespace vmath

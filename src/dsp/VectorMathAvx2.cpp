@@ -27,7 +27,11 @@ void powAvx2 (const float* base, float exponent, float* out, int count) noexcept
     for (int i = 0; i < count; i += 8)
         _mm256_storeu_ps (out + i, Sleef_powf8_u10avx2 (_mm256_loadu_ps (base + i), e));
 }
+void symmetricFirAvx2 (const float* a, const float* c, int taps, int span, float* out, int count) noexcept
+{
+    symmetricFirKernel<16> (a, c, taps, span, out, count);
+}
 } // namespace
 
-Kernels avx2Kernels() noexcept { return { log10Avx2, exp10Avx2, powAvx2, "avx2" }; }
+Kernels avx2Kernels() noexcept { return { log10Avx2, exp10Avx2, powAvx2, symmetricFirAvx2, "avx2" }; }
 } // namespace vmath::detail

@@ -26,7 +26,11 @@ void powSse (const float* base, float exponent, float* out, int count) noexcept
     for (int i = 0; i < count; i += 4)
         _mm_storeu_ps (out + i, Sleef_powf4_u10 (_mm_loadu_ps (base + i), e));
 }
+void symmetricFirSse (const float* a, const float* c, int taps, int span, float* out, int count) noexcept
+{
+    symmetricFirKernel<8> (a, c, taps, span, out, count);
+}
 } // namespace
 
-Kernels sseKernels() noexcept { return { log10Sse, exp10Sse, powSse, "sse" }; }
+Kernels sseKernels() noexcept { return { log10Sse, exp10Sse, powSse, symmetricFirSse, "sse" }; }
 } // namespace vmath::detail
