@@ -40,7 +40,7 @@ bool writePng (const juce::Image& image, const juce::File& file)
 }
 } // namespace
 
-juce::String compareWithGolden (const juce::Image& actual, const juce::String& name)
+juce::String compareWithGolden (const juce::Image& actual, const juce::String& name, int levels, float allowedFraction)
 {
     const auto folder = goldenFolder();
     if (folder == juce::File())
@@ -59,8 +59,7 @@ juce::String compareWithGolden (const juce::Image& actual, const juce::String& n
     if (golden.getBounds() != image.getBounds())
         return "golden image " + name + " has another size";
 
-    // Font rasterisers differ by a few levels at glyph edges: count only clear differences.
-    int clearlyOff = 0;
+    int pixelsOff = 0;
     int largest = 0;
     for (int y = 0; y < image.getHeight(); ++y)
     {
@@ -68,17 +67,17 @@ juce::String compareWithGolden (const juce::Image& actual, const juce::String& n
         {
             const int d = channelDistance (image.getPixelAt (x, y), golden.getPixelAt (x, y));
             largest = juce::jmax (largest, d);
-            clearlyOff += d > 24 ? 1 : 0;
+            pixelsOff += d > levels ? 1 : 0;
         }
     }
 
-    const int allowed = image.getWidth() * image.getHeight() / 200; // 0.5 %
-    if (clearlyOff <= allowed)
+    const auto allowed = (int) ((float) (image.getWidth() * image.getHeight()) * allowedFraction);
+    if (pixelsOff <= allowed)
         return {};
 
     const auto actualFile = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("actual-" + name);
     writePng (actual, actualFile);
-    return name + ": " + juce::String (clearlyOff) + " pixels differ clearly (largest channel difference "
+    return name + ": " + juce::String (pixelsOff) + " pixels differ by more than " + juce::String (levels) + " (largest difference "
            + juce::String (largest) + "); actual picture: " + actualFile.getFullPathName();
 }
 } // namespace ControlTest

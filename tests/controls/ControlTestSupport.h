@@ -110,10 +110,13 @@ inline juce::Image solidImage (int width, int height, juce::Colour colour)
 }
 
 /**
-    Compares `actual` with tests/controls/golden/<name>. With SORVANEL_UPDATE_GOLDEN=1 in the
-    environment it (re)writes the golden file instead. On a mismatch the actual picture is written
-    next to the temporary folder and its path is part of the returned message; an empty message
-    means the images match within the tolerance.
+    Compares `actual` with tests/controls/golden/<name>: at most `allowedFraction` of the pixels
+    may differ by more than `levels` in a channel (pictures with text allow for other font
+    rasterisers; pictures without text are held tight). With
+    SORVANEL_UPDATE_GOLDEN=1 in the environment it (re)writes the golden file instead. On a mismatch
+    the actual picture is written to the temporary folder and its path is part of the returned
+    message; an empty message means the images match within the tolerance.
 */
-juce::String compareWithGolden (const juce::Image& actual, const juce::String& name);
+juce::String compareWithGolden (const juce::Image& actual, const juce::String& name, int levels = 24,
+                                float allowedFraction = 0.005f);
 } // namespace ControlTest

@@ -74,9 +74,10 @@ Knob& addKnob (Board& board, juce::LookAndFeel& lf, const juce::String& name, in
     return k;
 }
 
-void expectMatchesGolden (juce::Component& board, const juce::String& name)
+void expectMatchesGolden (juce::Component& board, const juce::String& name, int levels = 24,
+                          float allowedFraction = 0.005f)
 {
-    const auto message = compareWithGolden (snapshot (board), name);
+    const auto message = compareWithGolden (snapshot (board), name, levels, allowedFraction);
     EXPECT_TRUE (message.isEmpty()) << message;
 }
 } // namespace
@@ -102,6 +103,40 @@ TEST (GoldenImages, KnobRow)
     addKnob<juce::Slider> (board, drawnLook, "TILT", 485, -100.0, 100.0, -40.0, "%");
 
     expectMatchesGolden (board, "knob_row.png");
+
+    for (auto& c : board.owned)
+        c->setLookAndFeel (nullptr);
+}
+
+// The worn look without any text, held to a tight tolerance: every seed and every random read in
+// its order shows here. Drawn knobs are light, so their marks stand out.
+TEST (GoldenImages, WornKnobsAndFaderThumb)
+{
+    ModernSliderLookAndFeel lf;
+    Board board (420, 84, {});
+
+    int x = 4;
+    for (const auto* name : { "KNEE", "MIX", "ATTACK", "RATIO", "INPUT" })
+    {
+        auto& knob = board.add (std::make_unique<juce::Slider> (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox),
+                                { x, 4, 76, 76 });
+        knob.setName (name);
+        knob.setRotaryParameters (1.2f * pi, 2.8f * pi, true);
+        knob.setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0xff00a8ff));
+        knob.setRange (0.0, 1.0);
+        knob.setValue (0.15 + 0.17 * (x / 76), juce::dontSendNotification);
+        knob.setLookAndFeel (&lf);
+        x += 76;
+    }
+
+    auto& fader = board.add (std::make_unique<juce::Slider> (juce::Slider::LinearVertical, juce::Slider::NoTextBox),
+                             { 384, 4, 32, 76 });
+    fader.setName ("THRESHOLD");
+    fader.setRange (-60.0, 0.0, 0.1);
+    fader.setValue (-12.0, juce::dontSendNotification);
+    fader.setLookAndFeel (&lf);
+
+    expectMatchesGolden (board, "worn_knobs.png", 2, 0.0005f);
 
     for (auto& c : board.owned)
         c->setLookAndFeel (nullptr);
