@@ -48,8 +48,8 @@ void LabelToggleButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsH
         {
             const float e = layer.spread * glowScale * a;
             g.setColour (onColour.withAlpha (juce::jlimit (0.0f, 1.0f, layer.alpha * a)));
-            g.fillRoundedRectangle (1.0f - e, 1.0f - e, juce::jmax (0.0f, w + 2.0f * e), juce::jmax (0.0f, h + 2.0f * e),
-                                    layer.corner);
+            g.fillRoundedRectangle (1.0f - e, 1.0f - e, juce::jmax (0.0f, w + 2.0f * e),
+                                    juce::jmax (0.0f, h + 2.0f * e), layer.corner);
         }
     }
 
@@ -74,8 +74,9 @@ void LabelToggleButton::paintLit (juce::Graphics& g, juce::Rectangle<float> body
     g.fillRoundedRectangle (body, 2.0f);
 
     const juce::Rectangle<float> inner (3.0f, 3.0f, juce::jmax (w - 4.0f, 0.0f), juce::jmax (h - 4.0f, 0.0f));
-    juce::ColourGradient light (onColour.brighter (0.6f).withAlpha (alpha (0.9f * a)), 1.0f + 0.5f * w, 3.0f,
-                                onColour.withAlpha (alpha (0.4f * a)), 1.0f + 0.5f * w, 3.0f + inner.getHeight(), false);
+    const float lightX = 1.0f + 0.5f * w;
+    juce::ColourGradient light (onColour.brighter (0.6f).withAlpha (alpha (0.9f * a)), lightX, 3.0f,
+                                onColour.withAlpha (alpha (0.4f * a)), lightX, 3.0f + inner.getHeight(), false);
     light.addColour (0.3, onColour.brighter (0.3f).withAlpha (alpha (0.7f * a)));
     g.setGradientFill (light);
     g.fillRoundedRectangle (inner, 1.0f);

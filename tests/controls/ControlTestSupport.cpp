@@ -77,7 +77,8 @@ juce::String compareWithGolden (const juce::Image& actual, const juce::String& n
 
     const auto actualFile = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("actual-" + name);
     writePng (actual, actualFile);
-    return name + ": " + juce::String (pixelsOff) + " pixels differ by more than " + juce::String (levels) + " (largest difference "
+    return name + ": " + juce::String (pixelsOff) + " pixels differ by more than " + juce::String (levels)
+           + " (largest difference "
            + juce::String (largest) + "); actual picture: " + actualFile.getFullPathName();
 }
 } // namespace ControlTest

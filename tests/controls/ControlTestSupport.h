@@ -40,7 +40,8 @@ inline juce::Image render (int width, int height, juce::Colour background,
 /** The component's painting (with its children) over `background`. */
 inline juce::Image snapshot (juce::Component& c, juce::Colour background = juce::Colours::black)
 {
-    return render (c.getWidth(), c.getHeight(), background, [&c] (juce::Graphics& g) { c.paintEntireComponent (g, false); });
+    return render (c.getWidth(), c.getHeight(), background,
+                   [&c] (juce::Graphics& g) { c.paintEntireComponent (g, false); });
 }
 
 inline juce::Colour pixel (const juce::Image& image, int x, int y)
@@ -78,7 +79,8 @@ inline bool sameImage (const juce::Image& a, const juce::Image& b)
 }
 
 /** How many pixels of `area` satisfy `test`. */
-inline int countPixels (const juce::Image& image, juce::Rectangle<int> area, const std::function<bool (juce::Colour)>& test)
+inline int countPixels (const juce::Image& image, juce::Rectangle<int> area,
+                        const std::function<bool (juce::Colour)>& test)
 {
     int n = 0;
     area = area.getIntersection (image.getBounds());

@@ -166,7 +166,8 @@ TEST_F (CustomSliderTest, ReSnapFollowsTheDottedAndTripletSwitchesAndIsOffWithou
 TEST_F (CustomSliderTest, DoubleClickOnHoldFlipsHoldBypassAndLeavesTheHoldAlone)
 {
     AttachedKnob hold (harness, "HOLD", "hold");
-    hold.knob.toggleParameter = dynamic_cast<juce::AudioParameterBool*> (harness.proc->parameters.getParameter ("holdBypass"));
+    auto* holdBypass = harness.proc->parameters.getParameter ("holdBypass");
+    hold.knob.toggleParameter = dynamic_cast<juce::AudioParameterBool*> (holdBypass);
     ASSERT_NE (hold.knob.toggleParameter, nullptr);
     int generalActions = 0;
     hold.knob.onDoubleClick = [&] { ++generalActions; };

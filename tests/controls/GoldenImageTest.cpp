@@ -118,13 +118,14 @@ TEST (GoldenImages, WornKnobsAndFaderThumb)
     int x = 4;
     for (const auto* name : { "KNEE", "MIX", "ATTACK", "RATIO", "INPUT" })
     {
-        auto& knob = board.add (std::make_unique<juce::Slider> (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox),
-                                { x, 4, 76, 76 });
+        auto knobComponent =
+            std::make_unique<juce::Slider> (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox);
+        auto& knob = board.add (std::move (knobComponent), { x, 4, 76, 76 });
         knob.setName (name);
         knob.setRotaryParameters (1.2f * pi, 2.8f * pi, true);
         knob.setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0xff00a8ff));
         knob.setRange (0.0, 1.0);
-        knob.setValue (0.15 + 0.17 * (x / 76), juce::dontSendNotification);
+        knob.setValue (0.15 + 0.17 * (x / 76), juce::dontSendNotification); // a different angle for each
         knob.setLookAndFeel (&lf);
         x += 76;
     }
@@ -216,7 +217,8 @@ TEST (GoldenImages, ButtonsReadoutsAndScrews)
             auto& b = board.add (std::make_unique<juce::TextButton> (text), { 8 + state * 100, y, 18, 18 });
             b.setLookAndFeel (&switches);
             b.setToggleState (state == 1, juce::dontSendNotification);
-            auto& caption = board.add (std::make_unique<juce::Label> (juce::String(), text), { 30 + state * 100, y, 70, 18 });
+            auto& caption =
+                board.add (std::make_unique<juce::Label> (juce::String(), text), { 30 + state * 100, y, 70, 18 });
             caption.setFont (juce::Font (11.0f));
             caption.setColour (juce::Label::textColourId, juce::Colours::white);
         }

@@ -58,7 +58,8 @@ TEST (MetallicLabelLookAndFeel, HasADarkLineAtTheTopAndALightOneAtTheBottom)
 {
     MetallicLabelLookAndFeel lf;
     const auto image = drawReadout (lf, 0xff505050, {});
-    const auto faceAt = [] (float y) { return juce::Colour (0xff1a2535).interpolatedWith (juce::Colour (0xff2a3a50), y / 16.0f); };
+    const auto faceAt = [] (float y)
+    { return juce::Colour (0xff1a2535).interpolatedWith (juce::Colour (0xff2a3a50), y / 16.0f); };
 
     EXPECT_LT (pixel (image, 24, 1).getBrightness(), faceAt (1.5f).getBrightness());
     EXPECT_GT (pixel (image, 24, 14).getBrightness(), faceAt (14.5f).getBrightness());
@@ -170,7 +171,10 @@ TEST (MetallicComboBoxLookAndFeel, AHighlightedTickedRowShowsTheBarWhiteTextAndT
     const auto draw = [&] (bool highlighted, bool ticked)
     {
         return render (160, 22, juce::Colours::black, [&] (juce::Graphics& g)
-        { lf.drawPopupMenuItem (g, row, false, true, highlighted, ticked, false, "F=ma Heavy", {}, nullptr, nullptr); });
+        {
+            lf.drawPopupMenuItem (g, row, false, true, highlighted, ticked, false, "F=ma Heavy", {}, nullptr,
+                                  nullptr);
+        });
     };
 
     const auto both = draw (true, true);
@@ -187,7 +191,8 @@ TEST (MetallicComboBoxLookAndFeel, AHighlightedTickedRowShowsTheBarWhiteTextAndT
 TEST (MetallicComboBoxLookAndFeel, PopUpBackgroundIsAGradientWithAnOutline)
 {
     MetallicComboBoxLookAndFeel lf;
-    const auto image = render (100, 80, juce::Colours::black, [&] (juce::Graphics& g) { lf.drawPopupMenuBackground (g, 100, 80); });
+    const auto image =
+        render (100, 80, juce::Colours::black, [&] (juce::Graphics& g) { lf.drawPopupMenuBackground (g, 100, 80); });
 
     EXPECT_EQ (pixel (image, 0, 40), juce::Colour (0xff5a6a80));
     EXPECT_LE (channelDistance (pixel (image, 50, 2), juce::Colour (0xff3a4a60)), 3);

@@ -36,7 +36,10 @@ struct Fader
 };
 
 bool blue (juce::Colour c) { return c.getBlue() > 150 && c.getBlue() > c.getRed() + 80; }
-bool red (juce::Colour c) { return c.getRed() > 90 && c.getRed() > 2 * (c.getGreen() + 10) && c.getRed() > 2 * (c.getBlue() + 10); }
+bool red (juce::Colour c)
+{
+    return c.getRed() > 90 && c.getRed() > 2 * (c.getGreen() + 10) && c.getRed() > 2 * (c.getBlue() + 10);
+}
 bool grey (juce::Colour c) { return std::abs (c.getRed() - c.getBlue()) <= 6 && c.getBrightness() > 0.5f; }
 bool deepYellow (juce::Colour c) { return c.getRed() > 230 && c.getGreen() > 190 && c.getBlue() < 80; }
 bool white (juce::Colour c) { return c.getRed() > 215 && c.getGreen() > 215 && c.getBlue() > 215; }

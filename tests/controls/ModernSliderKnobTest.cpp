@@ -25,7 +25,8 @@ void styleLikeTheEditor (juce::Slider& s, const juce::String& name)
 
 juce::Image drawKnob (ModernSliderLookAndFeel& lf, juce::Slider& s, float pos, juce::Colour bg = juce::Colours::black)
 {
-    return render (100, 100, bg, [&] (juce::Graphics& g) { lf.drawRotarySlider (g, 10, 10, 80, 80, pos, start, end, s); });
+    return render (100, 100, bg,
+                   [&] (juce::Graphics& g) { lf.drawRotarySlider (g, 10, 10, 80, 80, pos, start, end, s); });
 }
 
 // Frame i is a solid colour whose red channel is 2 i, so the drawn frame can be read back.
@@ -307,7 +308,8 @@ TEST (ModernSliderKnob, ValueBoxesAndTheirEditorsGetTheMetallicLook)
         lf.fillTextEditorBackground (g, 60, 16, editor);
         lf.drawTextEditorOutline (g, 60, 16, editor);
     });
-    const auto faceAt = [] (float y) { return juce::Colour (0xff1a2535).interpolatedWith (juce::Colour (0xff2a3a50), y / 16.0f); };
+    const auto faceAt = [] (float y)
+    { return juce::Colour (0xff1a2535).interpolatedWith (juce::Colour (0xff2a3a50), y / 16.0f); };
     EXPECT_LE (channelDistance (pixel (field, 30, 3), faceAt (3.5f)), 2);
     EXPECT_LE (channelDistance (pixel (field, 30, 12), faceAt (12.5f)), 2);
     EXPECT_GT (pixel (field, 30, 0).getBlue(), pixel (field, 30, 3).getBlue()); // the 0xff4a5a70 outline

@@ -48,7 +48,8 @@ void addBrushedNoise (juce::Image& image, juce::Rectangle<int> area, juce::int64
             if (px.getAlpha() == 0)
                 continue;
 
-            auto channel = [delta] (juce::uint8 c) { return (juce::uint8) juce::jlimit (0, 255, (int) std::lround (c + delta)); };
+            auto channel = [delta] (juce::uint8 c)
+            { return (juce::uint8) juce::jlimit (0, 255, (int) std::lround ((float) c + delta)); };
             data.setPixelColour (area.getX() + x, y,
                                  juce::Colour (channel (px.getRed()), channel (px.getGreen()), channel (px.getBlue()),
                                                px.getAlpha()));
@@ -73,7 +74,8 @@ void shadePixels (juce::Image& image, juce::Rectangle<int> area,
             {
                 for (int sx = 0; sx < grid; ++sx)
                 {
-                    const auto c = shade ((float) x + ((float) sx + 0.5f) / grid, (float) y + ((float) sy + 0.5f) / grid);
+                    const auto c = shade ((float) x + ((float) sx + 0.5f) / grid,
+                                          (float) y + ((float) sy + 0.5f) / grid);
                     const float alpha = c.getFloatAlpha();
                     r += c.getFloatRed() * alpha;
                     g += c.getFloatGreen() * alpha;
