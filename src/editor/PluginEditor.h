@@ -1,20 +1,256 @@
 #pragma once
 
+#include "controls/ButtonFaceLookAndFeels.h"
+#include "controls/CustomSlider.h"
+#include "controls/LabelToggleButton.h"
+#include "controls/MetallicLookAndFeels.h"
+#include "controls/ModernSliderLookAndFeel.h"
+#include "controls/ScrewButton.h"
+#include "controls/ScrewSlider.h"
+#include "presets/PresetManager.h"
 #include "processor/PluginProcessor.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class SorvanelExpanderAudioProcessorEditor : public juce::AudioProcessorEditor
+#include <array>
+#include <memory>
+#include <vector>
+
+class NoteValueSelector;
+
+/**
+    The plug-in's window: a fixed-layout hardware panel of 900 x 720, resizable to 1350 x 1080 at
+    the ratio 1.25. One class, its code split by concern:
+      PluginEditor.cpp       construction, destruction, knob set-up
+      EditorLayout.cpp       resized()
+      EditorRefresh.cpp      the refresh timer and the parameter listener
+      EditorHandlers.cpp     the ordinary controls' handlers and the tempo presets
+      EditorInteraction.cpp  mouse and keyboard on the editor's own surface
+      EditorDisplay.cpp      the waveform and gain display
+      EditorMeters.cpp       the transfer curve and the meters
+      EditorPainting.cpp     paint(): the panel
+      EditorPresetBar.cpp    the preset bar and A/B comparison
+      EditorNotePopup.cpp    the note-value popup
+*/
+class SorvanelExpanderAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                             public juce::Timer,
+                                             public PresetManager::Listener,
+                                             public juce::AudioProcessorValueTreeState::Listener
 {
 public:
     explicit SorvanelExpanderAudioProcessorEditor (SorvanelExpanderAudioProcessor&);
     ~SorvanelExpanderAudioProcessorEditor() override;
 
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void paint (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
+    void timerCallback() override;
+    void presetLoaded (const juce::String& presetName) override;
+    void presetListChanged() override;
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    void setupKnob (juce::Slider& slider, juce::Label& label, const juce::String& name);
+    void updatePhysicsControlsAvailability();
+    void updateBpmSyncModeButton();
+    void toggleWaveformFreeze();
+    void drawWaveform (juce::Graphics& g, juce::Rectangle<float> bounds);
+    void drawExpansionCurve (juce::Graphics& g, juce::Rectangle<float> bounds);
+    float calculateKneeExpansion (float inputDb, float threshold, float ratio, float knee, float range) const;
+    void drawInputMeter (juce::Graphics& g, juce::Rectangle<float> bounds);
+    void drawMeter (juce::Graphics& g, juce::Rectangle<float> bounds, float value);
+    void updatePresetComboBox();
+    void savePreset();
+    void deleteCurrentPreset();
+    void showFactoryNameConflictAlert (const juce::String& name);
+    void updateAbStatusLabel();
+    void showNoteSelector (juce::Component* anchor, std::function<void (float)> onSelect);
+
+    /** The refresh interval: 50 ms in eco mode, else 16 ms. */
+    int refreshIntervalMs() const noexcept { return processorRef.ecoMode ? 50 : 16; }
+
+    SorvanelExpanderAudioProcessor& processorRef;
+
+    //==============================================================================================
+    // Components. Each attachment is declared after the component it binds, so it goes first.
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+    using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
+
+    juce::Slider thresholdFader;
+    std::unique_ptr<SliderAttachment> thresholdAttachment;
+
+    juce::Slider ratioSlider;
+    juce::Label ratioLabel;
+    std::unique_ptr<SliderAttachment> ratioAttachment;
+    CustomSlider attackSlider;
+    juce::Label attackLabel;
+    std::unique_ptr<SliderAttachment> attackAttachment;
+    CustomSlider holdSlider;
+    juce::Label holdLabel;
+    std::unique_ptr<SliderAttachment> holdAttachment;
+    CustomSlider releaseSlider;
+    juce::Label releaseLabel;
+    std::unique_ptr<SliderAttachment> releaseAttachment;
+    CustomSlider kneeSlider;
+    juce::Label kneeLabel;
+    std::unique_ptr<SliderAttachment> kneeAttachment;
+    CustomSlider rangeSlider;
+    juce::Label rangeLabel;
+    std::unique_ptr<SliderAttachment> rangeAttachment;
+    juce::Slider makeupSlider;
+    juce::Label makeupLabel;
+    std::unique_ptr<SliderAttachment> makeupAttachment;
+    juce::Slider forceSlider;
+    juce::Label forceLabel;
+    std::unique_ptr<SliderAttachment> forceAttachment;
+    juce::Slider dampingSlider;
+    juce::Label dampingLabel;
+    std::unique_ptr<SliderAttachment> dampingAttachment;
+    juce::Slider tiltSlider;
+    juce::Label tiltLabel;
+    std::unique_ptr<SliderAttachment> tiltAttachment;
+    juce::Slider safetySlider;
+    juce::Label safetyLabel;
+    std::unique_ptr<SliderAttachment> safetyAttachment;
+    juce::Slider inputSlider;
+    juce::Label inputLabel;
+    std::unique_ptr<SliderAttachment> inputAttachment;
+    juce::Slider mixSlider;
+    juce::Label mixLabel;
+    std::unique_ptr<SliderAttachment> mixAttachment;
+    juce::Slider outputSlider;
+    juce::Label outputLabel;
+    std::unique_ptr<SliderAttachment> outputAttachment;
+
+    ScrewSlider stabilityScrew;
+    std::unique_ptr<SliderAttachment> stabilityAttachment;
+    ScrewSlider scHpfScrew;
+    std::unique_ptr<SliderAttachment> scHpfAttachment;
+
+    juce::ComboBox physicsModeBox;
+    std::unique_ptr<ComboBoxAttachment> physicsModeAttachment;
+    juce::Label physicsModeLabel;
+
+    juce::TextButton bypassButton;
+    std::unique_ptr<ButtonAttachment> bypassAttachment;
+    juce::Label bypassCaption;
+    juce::TextButton autoGainButton;
+    std::unique_ptr<ButtonAttachment> autoGainAttachment;
+    juce::Label autoGainCaption;
+    juce::TextButton noteGridButton;
+    juce::Label noteGridCaption;
+    juce::TextButton oversamplingButton;
+    juce::Label oversamplingCaption;
+
+    juce::TextButton assistButton, normalModeButton, advancedModeButton;
+    juce::TextButton autoThresholdButton, intAutoButton, lookaheadButton;
+    juce::TextButton tempoSourceButton;
+
+    juce::Label presetLabel;
+    juce::ComboBox presetComboBox;
+    juce::TextButton previousPresetButton, nextPresetButton, savePresetButton, deletePresetButton;
+    juce::TextButton abCompareButton, abSwapButton;
+    juce::Label abStatusLabel;
+
+    juce::Label bpmLabel;
+    juce::TextEditor bpmEditor;
+    LabelToggleButton linkToggle;
+    ScrewButton bpmSyncScrew;
+
+    juce::Label attackHintLabel, holdHintLabel, releaseHintLabel;
+    juce::TextButton attackNoteButton, holdNoteButton, releaseNoteButton;
+    juce::TextButton attackDottedButton, attackTripletButton, holdDottedButton, holdTripletButton;
+    juce::TextButton releaseDottedButton, releaseTripletButton;
+
+    juce::Label inputReadout, thresholdReadout, gainReadout;
+
+    //==============================================================================================
+    // Editor state shared by the editor's files.
+    bool layoutReady = false;
+    bool imagesLoaded = false;
+    juce::Rectangle<int> displayArea, thresholdGrabArea, inputMeterArea, outputMeterArea;
+    juce::Image displayImage;
+    juce::Rectangle<float> displayImageBounds;
+    std::vector<float> waveformBuffer = std::vector<float> (1024, 0.0f);
+    std::vector<float> gainBuffer;
+    bool waveformFrozen = false;
+    std::vector<float> frozenWaveform, frozenGain;
+    float greenCurveOffset = 0.0f;
+    bool draggingThreshold = false;
+    bool inputHold = false, gainHold = false;
+    float inputHoldValue = -60.0f, gainHoldValue = 0.0f;
+    bool clipLatched = false;
+    float meterGain = 0.0f, meterInputDb = -80.0f, meterPeak = 0.0f;
+    int meterPeakHold = 0;
+    bool noteGridEnabled = true;
+    bool attackDotted = false, attackTriplet = false, holdDotted = false, holdTriplet = false;
+    bool releaseDotted = false, releaseTriplet = false;
+    bool assistExpanded = false;
+    float lastRangeValue = 0.0f;
+    bool ignoreNextRangeChange = true;
+    int physicsCheckCounter = 0;
+    bool showExpCurveFlag = true, showOutCurveFlag = true, showDirtEffectFlag = true, glowEnabledFlag = false;
+    bool showWaveformBarsFlag = true, clampWaveformsFlag = true;
+    juce::Rectangle<int> expCurveToggleArea, outCurveToggleArea, clampToggleArea, barsToggleArea, glowToggleArea,
+        ecoToggleArea, dirtToggleArea;
+    std::unique_ptr<NoteValueSelector> noteSelectorPopup;
+    juce::Component::SafePointer<juce::Component> noteSelectorAnchor;
+    bool abModeEnabled = false;
+    int currentAbSlot = 0;
+
+    //==============================================================================================
+    // Look-and-feels, after the components so they are destroyed before them.
+    ModernSliderLookAndFeel modernSliderLookAndFeel;
+    CircularButtonLookAndFeel circularButtonLookAndFeel;
+    ToggleButtonLookAndFeel toggleButtonLookAndFeel;
+    MetallicComboBoxLookAndFeel metallicComboBoxLookAndFeel;
+    MetallicModeButtonLookAndFeel metallicModeButtonLookAndFeel;
+    MetallicTextEditorLookAndFeel metallicTextEditorLookAndFeel;
+    MetallicLabelLookAndFeel metallicLabelLookAndFeel;
+
+    // The 25 decoded images, last so they go first.
+    std::array<juce::Image, 25> images;
+    juce::Image headerImage, panelImage, knobFilmstrip, logoImage;
 
 private:
-    SorvanelExpanderAudioProcessor& processorRef;
+    // Construction steps, each in the file of its concern.
+    void configureControls();
+    void installControlHandlers();
+    void configurePresetBar();
+    void installPresetBarHandlers();
+    void decodeImages();
+    void passNoteGridInputs();
+    void applyTempoSourceAppearance (bool freeMode);
+    void applyHoldCaptionRule();
+    void applyTempoPreset (int mode);
+    void toggleTimeVariant (juce::TextButton& button, bool& flag, CustomSlider& knob);
+    void applyTempoEntry (bool dropFocus);
+    void handleParameterChange (const juce::String& parameterID, float newValue);
+    float parameterValue (const juce::String& id) const;
+    void writeParameter (const juce::String& id, float valueInRange);
+    void writeNormalised (const juce::String& id, float normalised);
+
+    // Parameter notifications from other threads reach the components through this queue,
+    // drained on the message thread; it never locks or allocates on the notifying thread.
+    struct PendingChange
+    {
+        std::atomic<bool> pending { false };
+        std::atomic<float> value { 0.0f };
+    };
+    static constexpr const char* listenedIds[] { "range", "noteGrid", "holdBypass", "bpmSync", "bpmSyncMode" };
+    std::array<PendingChange, 5> pendingChanges;
+    std::atomic<bool> anyPendingChange { false };
+    void deliverPendingChanges();
+
+    bool firstTickDone = false;
+
+    friend struct EditorInspector; // white-box access for the test suite
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SorvanelExpanderAudioProcessorEditor)
 };

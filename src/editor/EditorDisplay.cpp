@@ -1,0 +1,3 @@
+#include "PluginEditor.h"
+
+void SorvanelExpanderAudioProcessorEditor::drawWaveform (juce::Graphics&, juce::Rectangle<float>) {}

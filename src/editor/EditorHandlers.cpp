@@ -1,0 +1,153 @@
+#include "PluginEditor.h"
+
+namespace
+{
+struct Suggested
+{
+    double attack, hold, release;
+};
+
+Suggested presetTimes (double q, int mode)
+{
+    if (mode == 0)
+        return { q / 16.0 > 35.0 ? q / 32.0 : q / 16.0, q / 4.0 > 150.0 ? q / 8.0 : q / 4.0, q / 2.0 };
+    return { q / 64.0 > 10.0 ? q / 64.0 : q / 32.0, q / 8.0 > 150.0 ? q / 16.0 : q / 8.0, q / 4.0 };
+}
+} // namespace
+
+void SorvanelExpanderAudioProcessorEditor::installControlHandlers()
+{
+    noteGridButton.onClick = [this]
+    {
+        noteGridEnabled = noteGridButton.getToggleState();
+        writeParameter ("noteGrid", noteGridEnabled ? 1.0f : 0.0f);
+        passNoteGridInputs();
+    };
+
+    oversamplingButton.onClick = [this] { writeNormalised ("oversampling", oversamplingButton.getToggleState() ? 1.0f : 0.0f); };
+    lookaheadButton.onClick = [this] { writeParameter ("lookahead", lookaheadButton.getToggleState() ? 1.0f : 0.0f); };
+
+    auto startAnalysis = [this] (bool intelligent)
+    {
+        auto* autoThreshold = processorRef.parameters.getParameter ("autoThreshold");
+        if (autoThreshold != nullptr && autoThreshold->getValue() > 0.5f)
+        {
+            writeNormalised ("autoThreshold", 0.0f);
+            return;
+        }
+        writeNormalised ("intAuto", intelligent ? 1.0f : 0.0f);
+        writeNormalised ("autoThreshold", 1.0f);
+    };
+    autoThresholdButton.onClick = [startAnalysis] { startAnalysis (false); };
+    intAutoButton.onClick = [startAnalysis] { startAnalysis (true); };
+
+    bpmSyncScrew.onClick = [this]
+    {
+        if (auto* sync = processorRef.parameters.getParameter ("bpmSync"))
+            sync->setValueNotifyingHost (1.0f - sync->getValue());
+        bpmSyncScrew.lit = parameterValue ("bpmSync") >= 0.5f;
+        bpmSyncScrew.repaint();
+    };
+
+    assistButton.onClick = [this]
+    {
+        assistExpanded = true;
+        updateBpmSyncModeButton();
+    };
+    normalModeButton.onClick = [this] { applyTempoPreset (0); };
+    advancedModeButton.onClick = [this] { applyTempoPreset (1); };
+
+    tempoSourceButton.onClick = [this]
+    {
+        processorRef.bpmFreeMode = ! processorRef.bpmFreeMode;
+        processorRef.tempoModeChanged = true;
+        processorRef.parameterChanged (juce::String(), 0.0f);
+        applyTempoSourceAppearance (processorRef.bpmFreeMode);
+    };
+
+    bpmEditor.onReturnKey = [this] { applyTempoEntry (true); };
+    bpmEditor.onFocusLost = [this] { applyTempoEntry (false); };
+
+    linkToggle.onClick = [this]
+    {
+        linkToggle.isOn = ! linkToggle.isOn;
+        linkToggle.targetValue = linkToggle.isOn ? 1.0f : 0.0f;
+        if (! linkToggle.isTimerRunning())
+            linkToggle.startTimer (refreshIntervalMs());
+        writeParameter ("rangeOutputLink", linkToggle.isOn ? 1.0f : 0.0f);
+    };
+
+    attackDottedButton.onClick = [this] { toggleTimeVariant (attackDottedButton, attackDotted, attackSlider); };
+    attackTripletButton.onClick = [this] { toggleTimeVariant (attackTripletButton, attackTriplet, attackSlider); };
+    holdDottedButton.onClick = [this] { toggleTimeVariant (holdDottedButton, holdDotted, holdSlider); };
+    holdTripletButton.onClick = [this] { toggleTimeVariant (holdTripletButton, holdTriplet, holdSlider); };
+    releaseDottedButton.onClick = [this] { toggleTimeVariant (releaseDottedButton, releaseDotted, releaseSlider); };
+    releaseTripletButton.onClick = [this] { toggleTimeVariant (releaseTripletButton, releaseTriplet, releaseSlider); };
+
+    kneeSlider.onCentreDoubleClick = [this]
+    {
+        processorRef.kneeGlowEnabled = ! processorRef.kneeGlowEnabled.load();
+        kneeSlider.repaint();
+    };
+    kneeSlider.onRingDoubleClick = [this] { kneeSlider.setValue (2.0, juce::sendNotificationAsync); };
+
+    rangeSlider.onDoubleClick = [this]
+    {
+        if (! linkToggle.isOn)
+            return;
+        makeupSlider.setValue (-rangeSlider.getValue(), juce::sendNotificationAsync);
+        lastRangeValue = (float) rangeSlider.getValue();
+    };
+
+    // The note-value popups, one per time knob.
+    attackNoteButton.onClick = [this]
+    { showNoteSelector (&attackNoteButton, [this] (float ms) { attackSlider.setValue (ms, juce::sendNotificationSync); }); };
+    holdNoteButton.onClick = [this]
+    { showNoteSelector (&holdNoteButton, [this] (float ms) { holdSlider.setValue (ms, juce::sendNotificationSync); }); };
+    releaseNoteButton.onClick = [this]
+    { showNoteSelector (&releaseNoteButton, [this] (float ms) { releaseSlider.setValue (ms, juce::sendNotificationSync); }); };
+}
+
+void SorvanelExpanderAudioProcessorEditor::toggleTimeVariant (juce::TextButton& button, bool& flag, CustomSlider& knob)
+{
+    flag = ! flag;
+    button.setColour (juce::TextButton::textColourOffId, flag ? juce::Colours::orange : juce::Colours::lightgrey);
+    passNoteGridInputs();
+    if (noteGridEnabled)
+        knob.reSnapToGrid();
+}
+
+void SorvanelExpanderAudioProcessorEditor::applyTempoEntry (bool dropFocus)
+{
+    // Leading digits only; nothing readable counts as 0 and becomes the lower limit.
+    const auto digits = bpmEditor.getText().trim().initialSectionContainingOnly ("0123456789");
+    const int bpm = juce::jlimit (20, 999, digits.isEmpty() ? 0 : digits.getIntValue());
+    processorRef.manualBPM = (double) bpm;
+    if (processorRef.bpmFreeMode)
+        processorRef.parameterChanged (juce::String(), 0.0f);
+    bpmEditor.setText (juce::String (bpm), false);
+    if (dropFocus)
+        if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+            focused->giveAwayKeyboardFocus();
+}
+
+void SorvanelExpanderAudioProcessorEditor::applyTempoPreset (int mode)
+{
+    writeParameter ("bpmSyncMode", (float) mode);
+
+    const auto times = presetTimes (60000.0 / processorRef.getEffectiveBPM(), mode);
+    writeParameter ("attack", (float) times.attack);
+    writeParameter ("hold", (float) times.hold);
+    writeParameter ("release", (float) times.release);
+
+    processorRef.bpmSyncAttackOffset = 0.0f;
+    processorRef.bpmSyncHoldOffset = 0.0f;
+    processorRef.bpmSyncReleaseOffset = 0.0f;
+    processorRef.syncPresetApplied = true;
+
+    processorRef.updateTimingParametersForBPMSync();
+    processorRef.updateBPMSyncUIParameters();
+
+    processorRef.syncPresetApplied = true;
+    updateBpmSyncModeButton();
+}

@@ -1,0 +1,407 @@
+#include "PluginEditor.h"
+
+#include <cmath>
+
+namespace
+{
+struct Suggestions
+{
+    double attack, hold, release;
+};
+
+// Suggested note times for the tempo's quarter note q, as labels and tempo presets use them.
+Suggestions suggestedTimes (double q, bool advanced)
+{
+    if (! advanced)
+        return { q / 16.0 > 35.0 ? q / 32.0 : q / 16.0, q / 4.0 > 150.0 ? q / 8.0 : q / 4.0, q / 2.0 };
+    return { q / 64.0 > 10.0 ? q / 64.0 : q / 32.0, q / 8.0 > 150.0 ? q / 16.0 : q / 8.0, q / 4.0 };
+}
+
+juce::String withOneDecimal (double value, const char* unit) { return juce::String (value, 1) + unit; }
+
+// Moves every entry one place towards the start and clears the last one.
+void shiftTowardsStart (std::vector<float>& values, size_t count)
+{
+    if (count == 0)
+        return;
+    std::move (values.begin() + 1, values.begin() + (std::ptrdiff_t) count, values.begin());
+    values[count - 1] = 0.0f;
+}
+} // namespace
+
+void SorvanelExpanderAudioProcessorEditor::timerCallback()
+{
+    auto& proc = processorRef;
+
+    deliverPendingChanges();
+
+    // 1. Bring-up.
+    if (! firstTickDone)
+    {
+        firstTickDone = true;
+        layoutReady = true;
+        resized();
+        repaint();
+        proc.getPresetManager().addListener (this);
+        updatePresetComboBox();
+    }
+
+    // 2. A preset name restored with the state goes to the preset library.
+    if (proc.pendingPresetName.isNotEmpty())
+    {
+        proc.getPresetManager().setCurrentPresetName (proc.pendingPresetName);
+        proc.pendingPresetName.clear();
+    }
+
+    // 3. Clip indication.
+    if (proc.clipDetected.load())
+        clipLatched = true;
+    const auto fill = clipLatched ? juce::Colours::red : juce::Colour (0xff3498db);
+    outputSlider.setColour (juce::Slider::rotarySliderFillColourId, fill);
+    outputSlider.setColour (juce::Slider::rotarySliderOutlineColourId, fill);
+    outputSlider.setColour (juce::Slider::thumbColourId, clipLatched ? juce::Colours::red.brighter (0.3f) : juce::Colour (0xff62afe3));
+    outputSlider.repaint();
+
+    // 4-7. Readouts.
+    const float peak = proc.inputPeakLevel;
+    const float inputDb = peak > 0.0001f ? juce::jlimit (-120.0f, 20.0f, 20.0f * std::log10 (peak)) : -80.0f;
+    const float threshold = (float) thresholdFader.getValue();
+    const float gain = proc.expanders.empty() ? 0.0f : std::abs (proc.expanders.front()->currentGainDb.load());
+
+    auto showReadout = [] (juce::Label& readout, bool hold, float& holdValue, float value)
+    {
+        if (hold)
+        {
+            holdValue = std::max (holdValue, value);
+            readout.setText (withOneDecimal (holdValue, " dB"), juce::dontSendNotification);
+            readout.setColour (juce::Label::outlineColourId, juce::Colour (0xff707070));
+            readout.repaint();
+        }
+        else
+        {
+            readout.setText (withOneDecimal (value, " dB"), juce::dontSendNotification);
+            readout.setColour (juce::Label::outlineColourId, juce::Colour (0xff505050));
+        }
+    };
+    showReadout (inputReadout, inputHold, inputHoldValue, inputDb);
+    thresholdReadout.setText (withOneDecimal (threshold, " dB"), juce::dontSendNotification);
+    showReadout (gainReadout, gainHold, gainHoldValue, gain);
+
+    // 8. Display data; while the host is stopped the picture keeps moving with zeros.
+    if (! waveformFrozen)
+    {
+        proc.getWaveformData (waveformBuffer, 1024);
+        try
+        {
+            proc.getExpanderGainData (gainBuffer, 1024);
+        }
+        catch (...)
+        {
+            gainBuffer.clear();
+        }
+
+        if (! proc.hostIsPlaying && waveformBuffer.size() >= 1024)
+            for (int i = 0; i < 4; ++i)
+            {
+                shiftTowardsStart (waveformBuffer, 1024);
+                shiftTowardsStart (gainBuffer, gainBuffer.size());
+            }
+    }
+
+    // 9. Meters.
+    auto fallPeak = [this]
+    {
+        if (meterPeak > 0.0f)
+            meterPeak *= 0.95f;
+        if (meterPeak < 0.01f)
+            meterPeak = 0.0f;
+    };
+    if (proc.hostIsPlaying)
+    {
+        meterGain = gain;
+        meterInputDb = inputDb;
+        if (bypassButton.getToggleState())
+            fallPeak();
+        else if (meterGain > meterPeak)
+        {
+            meterPeak = meterGain;
+            meterPeakHold = (int) (holdSlider.getValue() * 0.06);
+        }
+        else if (meterPeakHold > 0)
+            --meterPeakHold;
+        else if (meterPeak > 0.0f)
+            meterPeak = 0.0f;
+    }
+    else
+    {
+        meterGain *= 0.88f;
+        if (meterGain < 0.001f)
+            meterGain = 0.0f;
+        if (bypassButton.getToggleState())
+            fallPeak();
+        else if (meterPeakHold > 0)
+            --meterPeakHold;
+        else
+            meterPeak = 0.0f;
+
+        if (meterInputDb > -75.0f)
+        {
+            const float linear = 0.9f * std::pow (10.0f, (meterInputDb + 80.0f) / 20.0f);
+            meterInputDb = std::max (20.0f * std::log10 (linear), -100.0f) - 80.0f;
+            if (meterInputDb < -75.0f)
+                meterInputDb = -80.0f;
+        }
+    }
+
+    // 10. Suggested note times at the current tempo.
+    const double tempo = proc.getEffectiveBPM();
+    const bool advanced = parameterValue ("bpmSyncMode") >= 0.5f;
+    const auto suggested = suggestedTimes (60000.0 / tempo, advanced);
+    const auto hintColour = juce::Colour (advanced ? 0xffe74c3c : 0xff3498db);
+    const std::pair<juce::Label*, double> hints[] { { &attackHintLabel, suggested.attack },
+                                                    { &holdHintLabel, suggested.hold },
+                                                    { &releaseHintLabel, suggested.release } };
+    for (auto [label, ms] : hints)
+    {
+        label->setText (juce::String (ms, 2) + " ms", juce::dontSendNotification);
+        label->setColour (juce::Label::textColourId, hintColour);
+    }
+
+    // 11. Tempo box: never overwrite what the user is typing.
+    if (proc.bpmFreeMode)
+    {
+        if (! bpmEditor.hasKeyboardFocus (true))
+            bpmEditor.setText (juce::String ((int) proc.manualBPM.load()), false);
+    }
+    else
+        bpmEditor.setText (juce::String ((int) proc.savedBPM.load()), false);
+
+    // 12-13. Tempo source.
+    if (proc.tempoModeChanged.exchange (false))
+    {
+        applyTempoSourceAppearance (proc.bpmFreeMode);
+        repaint();
+    }
+    tempoSourceButton.setEnabled (parameterValue ("bpmSync") < 0.5f);
+
+    // 14. Physics controls, about once a second.
+    if (++physicsCheckCounter >= 60)
+    {
+        physicsCheckCounter = 0;
+        updatePhysicsControlsAvailability();
+    }
+
+    // 15. Hold caption.
+    holdSlider.repaint();
+    applyHoldCaptionRule();
+
+    // 16. Makeup under automatic gain.
+    if (parameterValue ("autoGain") >= 0.5f)
+    {
+        makeupSlider.setEnabled (false);
+        makeupSlider.setAlpha (0.6f);
+        makeupSlider.setValue (proc.effectiveMakeupDb.load(), juce::dontSendNotification);
+    }
+    else
+    {
+        makeupSlider.setEnabled (true);
+        makeupSlider.setAlpha (1.0f);
+    }
+
+    // 17. Automatic threshold buttons pulse while the analysis runs.
+    const juce::Colour idleFace (0xff323c50);
+    for (auto* b : { &autoThresholdButton, &intAutoButton })
+    {
+        b->setColour (juce::TextButton::buttonColourId, idleFace);
+        b->setColour (juce::TextButton::textColourOffId, juce::Colours::lightgrey);
+    }
+    if (parameterValue ("autoThreshold") >= 0.5f)
+    {
+        const bool intelligent = parameterValue ("intAuto") >= 0.5f;
+        auto& active = intelligent ? intAutoButton : autoThresholdButton;
+        const double t = juce::Time::getMillisecondCounterHiRes();
+        const auto pulse = (float) ((std::sin (t * 0.005) * 0.5 + 0.5) * 0.3);
+        active.setColour (juce::TextButton::buttonColourId,
+                          juce::Colour (intelligent ? 0xff00c8ff : 0xff00ff64).interpolatedWith (juce::Colours::white, pulse));
+        active.setColour (juce::TextButton::textColourOffId, juce::Colours::black);
+    }
+
+    // 18. Lookahead switch.
+    const bool lookaheadOn = parameterValue ("lookahead") >= 0.5f;
+    lookaheadButton.setToggleState (lookaheadOn, juce::dontSendNotification);
+    const auto lookaheadFace = lookaheadOn ? juce::Colour (0xff00b4dc) : idleFace;
+    const auto lookaheadText = lookaheadOn ? juce::Colours::black : juce::Colours::lightgrey;
+    lookaheadButton.setColour (juce::TextButton::buttonColourId, lookaheadFace);
+    lookaheadButton.setColour (juce::TextButton::buttonOnColourId, lookaheadFace);
+    lookaheadButton.setColour (juce::TextButton::textColourOffId, lookaheadText);
+    lookaheadButton.setColour (juce::TextButton::textColourOnId, lookaheadText);
+
+    // 19. Knee glow.
+    if (proc.kneeGlowEnabled.load())
+    {
+        kneeSlider.glowMode = 2;
+        kneeSlider.glowIntensity = proc.kneeGlowLevel.load();
+    }
+    else
+    {
+        kneeSlider.glowMode = 0;
+        kneeSlider.glowIntensity = 0.0f;
+    }
+
+    // 20. The meters and the display, and below it an unclamped curve's reach.
+    auto region = inputMeterArea.getUnion (displayArea).getUnion (outputMeterArea);
+    if (inputMeterArea.isEmpty() || displayArea.isEmpty() || outputMeterArea.isEmpty())
+    {
+        region = {};
+        for (auto r : { inputMeterArea, displayArea, outputMeterArea })
+            if (! r.isEmpty())
+                region = region.isEmpty() ? r : region.getUnion (r);
+    }
+    if (! clampWaveformsFlag && displayArea.getWidth() > 0)
+        region = region.getUnion ({ displayArea.getX(), getHeight() - 250, displayArea.getWidth(), 250 });
+    region = region.getIntersection (getLocalBounds());
+    if (! region.isEmpty())
+        repaint (region);
+}
+
+void SorvanelExpanderAudioProcessorEditor::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    // Host automation may notify from the audio thread: components are touched only on the
+    // message thread. Other threads leave the newest value for the next refresh tick.
+    for (size_t i = 0; i < pendingChanges.size(); ++i)
+        if (parameterID == listenedIds[i])
+        {
+            if (juce::MessageManager::existsAndIsCurrentThread())
+            {
+                pendingChanges[i].pending = false; // anything older is superseded
+                handleParameterChange (parameterID, newValue);
+            }
+            else
+            {
+                pendingChanges[i].value = newValue;
+                pendingChanges[i].pending = true;
+                anyPendingChange = true;
+            }
+            return;
+        }
+}
+
+void SorvanelExpanderAudioProcessorEditor::deliverPendingChanges()
+{
+    if (! anyPendingChange.exchange (false))
+        return;
+    for (size_t i = 0; i < pendingChanges.size(); ++i)
+        if (pendingChanges[i].pending.exchange (false))
+            handleParameterChange (listenedIds[i], pendingChanges[i].value.load());
+}
+
+void SorvanelExpanderAudioProcessorEditor::handleParameterChange (const juce::String& parameterID, float newValue)
+{
+    if (parameterID == "noteGrid")
+    {
+        noteGridEnabled = newValue > 0.5f;
+        noteGridButton.setToggleState (noteGridEnabled, juce::dontSendNotification);
+        attackDottedButton.setVisible (noteGridEnabled);
+        attackTripletButton.setVisible (noteGridEnabled);
+        passNoteGridInputs();
+        for (auto* b : { &holdDottedButton, &holdTripletButton, &releaseDottedButton, &releaseTripletButton })
+            b->setVisible (noteGridEnabled);
+        for (auto* knob : { &attackSlider, &holdSlider, &releaseSlider })
+            knob->snapToNoteGrid = noteGridEnabled;
+        repaint();
+    }
+    else if (parameterID == "holdBypass")
+    {
+        holdSlider.repaint();
+        applyHoldCaptionRule();
+    }
+    else if (parameterID == "range")
+    {
+        // lastRangeValue already holds the range the editor opened with, so the first change is a
+        // real move and is linked like any other (dropping it would leave the output unbalanced).
+        ignoreNextRangeChange = false;
+        if (linkToggle.isOn && parameterValue ("autoGain") < 0.5f)
+            makeupSlider.setValue (makeupSlider.getValue() - (newValue - lastRangeValue), juce::sendNotificationAsync);
+        lastRangeValue = newValue;
+    }
+    else if (parameterID == "bpmSync")
+    {
+        passNoteGridInputs();
+        // The lamp mirrors the parameter, also when the host or a preset switches it.
+        bpmSyncScrew.lit = newValue >= 0.5f;
+        bpmSyncScrew.repaint();
+    }
+    else if (parameterID == "bpmSyncMode")
+        updateBpmSyncModeButton();
+}
+
+void SorvanelExpanderAudioProcessorEditor::passNoteGridInputs()
+{
+    const double tempo = processorRef.getEffectiveBPM();
+    const std::tuple<CustomSlider*, bool, bool> knobs[] { { &attackSlider, attackDotted, attackTriplet },
+                                                          { &holdSlider, holdDotted, holdTriplet },
+                                                          { &releaseSlider, releaseDotted, releaseTriplet } };
+    for (auto [knob, dotted, triplet] : knobs)
+    {
+        knob->snapToNoteGrid = noteGridEnabled;
+        knob->gridTempo = tempo;
+        knob->gridDotted = dotted;
+        knob->gridTriplet = triplet;
+    }
+    for (auto* note : { &attackNoteButton, &holdNoteButton, &releaseNoteButton })
+        note->setToggleState (noteGridEnabled, juce::dontSendNotification);
+}
+
+void SorvanelExpanderAudioProcessorEditor::updatePhysicsControlsAvailability()
+{
+    float normalised = 0.0f;
+    if (auto* mode = processorRef.parameters.getParameter ("physicsMode"))
+        normalised = mode->getValue();
+    const bool standard = (int) (normalised * 3.0f + 0.5f) == 0;
+
+    for (auto* c : std::initializer_list<juce::Component*> { &forceSlider, &forceLabel, &dampingSlider, &dampingLabel })
+    {
+        c->setEnabled (! standard);
+        c->setAlpha (standard ? 0.4f : 1.0f);
+        c->repaint();
+    }
+}
+
+void SorvanelExpanderAudioProcessorEditor::updateBpmSyncModeButton()
+{
+    bpmSyncScrew.lit = parameterValue ("bpmSync") >= 0.5f;
+    bpmSyncScrew.repaint();
+
+    if (assistExpanded)
+    {
+        assistButton.setVisible (false);
+        normalModeButton.setVisible (true);
+        advancedModeButton.setVisible (true);
+        const bool advanced = (int) parameterValue ("bpmSyncMode") == 1;
+        normalModeButton.setColour (juce::TextButton::buttonColourId, juce::Colour (advanced ? 0xff4a4a5a : 0xff3498db));
+        advancedModeButton.setColour (juce::TextButton::buttonColourId, juce::Colour (advanced ? 0xffe74c3c : 0xff5a4a4a));
+    }
+    else
+    {
+        assistButton.setButtonText ("ASSIST");
+        assistButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff2d8659));
+        assistButton.setVisible (true);
+        normalModeButton.setVisible (false);
+        advancedModeButton.setVisible (false);
+    }
+}
+
+void SorvanelExpanderAudioProcessorEditor::applyTempoSourceAppearance (bool freeMode)
+{
+    tempoSourceButton.setButtonText (freeMode ? "FREE" : "SYNC");
+    tempoSourceButton.setColour (juce::TextButton::buttonColourId, juce::Colour (freeMode ? 0xff4caf50 : 0xff2196f3));
+    bpmEditor.setReadOnly (! freeMode);
+    bpmEditor.setAlpha (freeMode ? 1.0f : 0.7f);
+}
+
+void SorvanelExpanderAudioProcessorEditor::applyHoldCaptionRule()
+{
+    const bool holdOutOfAction = (holdSlider.snapToNoteGrid && holdSlider.getValue() <= holdSlider.getMinimum())
+                                 || parameterValue ("holdBypass") >= 0.5f;
+    holdLabel.setColour (juce::Label::textColourId, holdOutOfAction ? juce::Colour (0xff838383) : juce::Colours::lightgrey);
+}
