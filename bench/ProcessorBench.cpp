@@ -1,8 +1,11 @@
 #include "processor/PluginProcessor.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -114,7 +117,68 @@ void BM_Instantiate (benchmark::State& state)
         benchmark::DoNotOptimize (&p);
     }
 }
+// A session's worth of instances at a small block: every instance processes one block per
+// iteration. The "core" counter is the share of one core that 64 instances need in real time.
+void BM_SixtyFourInstances (benchmark::State& state)
+{
+    constexpr int instances = 64;
+    Config c;
+    c.block = 64;
+    std::vector<std::unique_ptr<SorvanelExpanderAudioProcessor>> processors;
+    std::vector<juce::AudioBuffer<float>> buffers;
+    for (int i = 0; i < instances; ++i)
+    {
+        processors.push_back (makeProcessor (c));
+        buffers.emplace_back (2, c.block);
+    }
+    juce::AudioBuffer<float> signal (2, c.block * 750);
+    fillSignal (signal, 0);
+    juce::MidiBuffer midi;
+
+    int blockIndex = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (int i = 0; i < instances; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                buffers[(size_t) i].copyFrom (ch, 0, signal, ch, ((blockIndex + i * 7) % 750) * c.block, c.block);
+        blockIndex = (blockIndex + 1) % 750;
+        state.ResumeTiming();
+
+        for (int i = 0; i < instances; ++i)
+            processors[(size_t) i]->processBlock (buffers[(size_t) i], midi);
+        benchmark::DoNotOptimize (buffers.back().getReadPointer (0));
+    }
+    state.SetItemsProcessed ((int64_t) state.iterations() * c.block * 2 * instances);
+    state.counters["rate"] = c.rate * instances;
+    state.counters["channels"] = 2;
+    // Seconds of audio per iteration over seconds of CPU per iteration.
+    state.counters["core"] = benchmark::Counter ((double) c.block / c.rate,
+                                                 benchmark::Counter::kIsIterationInvariantRate
+                                                     | benchmark::Counter::kInvert);
+}
+
+// What a host pays when the user opens the window: the editor built, laid out and painted once.
+void BM_EditorOpen (benchmark::State& state)
+{
+    SorvanelExpanderAudioProcessor p;
+    p.setRateAndBufferSizeDetails (48000.0, 512);
+    p.prepareToPlay (48000.0, 512);
+    juce::Image canvas (juce::Image::ARGB, 900, 720, true, juce::SoftwareImageType());
+    for (auto _ : state)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
+        if (auto* timer = dynamic_cast<juce::Timer*> (editor.get()))
+            timer->timerCallback(); // the first tick lays the window out
+        juce::Graphics g (canvas);
+        editor->paintEntireComponent (g, false);
+        benchmark::DoNotOptimize (canvas.getPixelData());
+    }
+}
 } // namespace
+
+BENCHMARK (BM_SixtyFourInstances)->Unit (benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK (BM_EditorOpen)->Unit (benchmark::kMillisecond);
 
 // Rates and blocks, default settings.
 BENCHMARK (BM_Processor)->ArgsProduct ({ { 44100, 48000, 96000 }, { 64, 512 }, { 2 }, { 0 }, { 0 } })->Unit (benchmark::kMicrosecond);

@@ -17,6 +17,9 @@ for b in data["benchmarks"]:
     if ips:
         ns = 1e9 / ips
         realtime = ips / (b["rate"] * b["channels"])
-        print(f"{b['name']:60s} {ns:13.2f} {realtime:9.0f}x")
+        line = f"{b['name']:60s} {ns:13.2f} {realtime:9.0f}x"
+        if "core" in b:
+            line += f"   {100.0 * b['core']:.1f} % of one core"
+        print(line)
     else:
         print(f"{b['name']:60s} {b['real_time']:10.3f} {b['time_unit']}")

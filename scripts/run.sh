@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the plug-in (Release) and installs the VST3 into ~/.vst3 and the LV2 into ~/.lv2.
+# Builds the plug-in (Release), installs the VST3 into ~/.vst3 and the LV2 into ~/.lv2, and renders
+# the built-in demo loop through it with a picture of the editor, so there is something to hear and see.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -21,3 +22,13 @@ echo "  VST3: $HOME/.vst3/Sorvanel Expander.vst3"
 echo "  LV2:  $HOME/.lv2/Sorvanel Expander.lv2"
 echo "Start the Standalone app with:"
 echo "  \"$artefacts/Standalone/Sorvanel Expander\""
+
+# The demo: a few bars of a generated drum loop through the default settings.
+demo_dir="$repo_root/build/demo"
+mkdir -p "$demo_dir"
+"$build_dir/tools/render/sorvanel-render" --demo --tempo 120 -o "$demo_dir/demo-expanded.wav" \
+    --png "$demo_dir/editor.png" --plot "$demo_dir/demo-plot.png" --quiet
+echo "Demo render (a drum loop made in code, expanded with the default settings):"
+echo "  audio:  $demo_dir/demo-expanded.wav"
+echo "  editor: $demo_dir/editor.png"
+echo "  plot:   $demo_dir/demo-plot.png (input level, gain and output level over time)"

@@ -204,6 +204,10 @@ void SorvanelExpanderAudioProcessorEditor::timerCallback()
     }
     else
     {
+        // Leaving automatic gain: the knob showed the automatic value without writing it, so bring
+        // it back to the parameter, or the next edit or range link would start from a stale value.
+        if (! makeupSlider.isEnabled())
+            makeupSlider.setValue (parameterValue ("makeupGain"), juce::dontSendNotification);
         makeupSlider.setEnabled (true);
         makeupSlider.setAlpha (1.0f);
     }
@@ -321,7 +325,12 @@ void SorvanelExpanderAudioProcessorEditor::handleParameterChange (const juce::St
         // real move and is linked like any other (dropping it would leave the output unbalanced).
         ignoreNextRangeChange = false;
         if (linkToggle.isOn && parameterValue ("autoGain") < 0.5f)
-            makeupSlider.setValue (makeupSlider.getValue() - (newValue - lastRangeValue), juce::sendNotificationAsync);
+        {
+            // The knob holds the newest manual makeup (its write may still be on its way), unless it
+            // is still showing the automatic value from before auto gain went off.
+            const double makeup = makeupSlider.isEnabled() ? makeupSlider.getValue() : parameterValue ("makeupGain");
+            makeupSlider.setValue (makeup - (newValue - lastRangeValue), juce::sendNotificationAsync);
+        }
         lastRangeValue = newValue;
     }
     else if (parameterID == "bpmSync")

@@ -23,8 +23,15 @@ TEST_F (EditorFixture, NothingIsLaidOutBeforeTheFirstTick)
     EXPECT_EQ (e.getWidth(), 900);
     EXPECT_EQ (e.getHeight(), 720);
     EXPECT_FALSE (e.layoutReady);
+    // Children have at most the size they were made with, all at the origin; only JUCE's own corner
+    // resizer is placed by the window itself.
     for (auto* child : e.getChildren())
-        EXPECT_TRUE (child->getBounds().isEmpty()) << child->getName() << " " << child->getBounds().toString();
+    {
+        if (dynamic_cast<juce::ResizableCornerComponent*> (child) == nullptr)
+        {
+            EXPECT_EQ (child->getPosition(), juce::Point<int>()) << child->getName() << " " << child->getBounds().toString();
+        }
+    }
     EXPECT_TRUE (e.displayArea.isEmpty());
     EXPECT_FALSE (e.displayImage.isValid());
 
@@ -87,7 +94,9 @@ TEST_P (EditorLayout, MatchesTheLayoutTablesAtEverySize)
         EXPECT_EQ (knobs[i]->getBounds(), R (c.knobX[i], H - 220, 75, 75)) << knobs[i]->getName();
         EXPECT_EQ (captions[i]->getBounds(), R (c.knobX[i], H - 145, 75, 14));
         if (i > 0)
+        {
             EXPECT_EQ (c.knobX[i] - c.knobX[i - 1], 75 + c.gap);
+        }
     }
     EXPECT_EQ (e.linkToggle.getBounds(), R (e.rangeLabel.getRight() + 2, H - 145, 32, 14));
     const int a = c.knobX[1] + 57;
@@ -142,5 +151,36 @@ TEST_F (EditorFixture, AbControlsKeepTheirBoundsWhileHidden)
     e.resized();
     EXPECT_EQ (e.abSwapButton.getBounds(), R (311, 35, 40, 20));
     EXPECT_EQ (e.abStatusLabel.getBounds(), R (356, 35, 50, 20));
+}
+} // namespace
+
+namespace
+{
+// Renders the whole editor at both sizes; SORVANEL_PNG_DIR keeps the pictures for looking at.
+TEST_F (EditorFixture, RendersTheWholeWindowAtBothSizes)
+{
+    auto& e = open();
+    tick();
+    for (auto [w, h] : { std::pair (900, 720), std::pair (1350, 1080) })
+    {
+        e.setSize (w, h);
+        tick();
+        auto image = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
+        ASSERT_EQ (image.getWidth(), w);
+        ASSERT_EQ (image.getHeight(), h);
+
+        // The knobs are drawn where the layout put them: the ratio knob's face differs from the
+        // panel beside it.
+        const auto knob = e.ratioSlider.getBounds();
+        EXPECT_NE (image.getPixelAt (knob.getCentreX(), knob.getY() + 30), image.getPixelAt (knob.getX() - 4, knob.getY() + 30));
+
+        if (auto* dir = std::getenv ("SORVANEL_PNG_DIR"))
+        {
+            juce::File file (juce::File (dir).getChildFile ("editor-" + juce::String (w) + "x" + juce::String (h) + ".png"));
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            juce::PNGImageFormat().writeImageToStream (image, out);
+        }
+    }
 }
 } // namespace

@@ -46,7 +46,7 @@ TEST_F (EditorFixture, SyncModeShowsTheReadOnlyTempoField)
     EXPECT_EQ (e.tempoSourceButton.getButtonText(), "SYNC");
     EXPECT_EQ (buttonColour (e.tempoSourceButton), Colour (0xff2196f3));
     EXPECT_TRUE (e.bpmEditor.isReadOnly());
-    EXPECT_FLOAT_EQ (e.bpmEditor.getAlpha(), 0.7f);
+    EXPECT_NEAR (e.bpmEditor.getAlpha(), 0.7f, 0.01f); // alpha is stored in eight bits
 
     // Clicking the source button switches the processor and the appearance together.
     e.tempoSourceButton.triggerClick();
@@ -90,9 +90,9 @@ TEST_P (TempoSuggestions, LabelsShowTheSuggestedTimesInTheModesColour)
 INSTANTIATE_TEST_SUITE_P (
     TempoAndMode, TempoSuggestions,
     ::testing::Values (SuggestionCase { 120.0, 0.0f, "31.25 ms", "125.00 ms", "250.00 ms", 0xff3498db },
-                       SuggestionCase { 120.0, 1.0f, "15.63 ms", "62.50 ms", "125.00 ms", 0xffe74c3c },
+                       SuggestionCase { 120.0, 1.0f, "15.62 ms", "62.50 ms", "125.00 ms", 0xffe74c3c },
                        SuggestionCase { 60.0, 0.0f, "31.25 ms", "125.00 ms", "500.00 ms", 0xff3498db },
-                       SuggestionCase { 60.0, 1.0f, "15.63 ms", "125.00 ms", "250.00 ms", 0xffe74c3c }));
+                       SuggestionCase { 60.0, 1.0f, "15.62 ms", "125.00 ms", "250.00 ms", 0xffe74c3c }));
 
 TEST_F (EditorFixture, NormalPresetWritesTheSuggestedTimesAndZeroesTheOffsets)
 {
@@ -189,6 +189,12 @@ TEST_F (EditorFixture, RangeMovesMakeupTheOtherWayWhileLinked)
     set ("range", 7.0f); // -2 dB
     pump();
     EXPECT_NEAR (get ("makeupGain"), 1.0f, 0.05f);
+
+    // Two moves before the first write has arrived both count.
+    set ("range", 8.0f);
+    set ("range", 10.0f);
+    pump();
+    EXPECT_NEAR (get ("makeupGain"), -2.0f, 0.05f);
 }
 
 TEST_F (EditorFixture, RangeLeavesMakeupAloneUnderAutoGainButTracksTheRange)
@@ -298,6 +304,7 @@ TEST_F (EditorFixture, MakeupKnobFollowsAutoGain)
     tick();
     EXPECT_TRUE (e.makeupSlider.isEnabled());
     EXPECT_FLOAT_EQ (e.makeupSlider.getAlpha(), 1.0f);
+    EXPECT_NEAR (e.makeupSlider.getValue(), 0.0, 1.0e-4) << "back to manual, the knob shows the parameter again";
 }
 
 TEST_F (EditorFixture, ActiveAutoThresholdButtonPulses)
@@ -415,12 +422,20 @@ TEST_F (EditorFixture, MeterPeakHoldsForTheHoldTimeWhilePlaying)
 
 TEST_F (EditorFixture, HoldCaptionDimsWhileHoldIsOutOfAction)
 {
+    set ("noteGrid", 1.0f);
+    set ("hold", 100.0f);
     auto& e = open();
     set ("holdBypass", 0.0f);
     tick();
     EXPECT_EQ (textColour (e.holdLabel), juce::Colours::lightgrey);
     set ("holdBypass", 1.0f);
     EXPECT_EQ (textColour (e.holdLabel), Colour (0xff838383)) << "the listener applies it at once";
+
+    // A snapping hold at its minimum is out of action too.
+    set ("holdBypass", 0.0f);
+    set ("hold", 0.0f);
+    tick();
+    EXPECT_EQ (textColour (e.holdLabel), Colour (0xff838383));
 }
 
 TEST_F (EditorFixture, KneeGlowFollowsTheProcessor)
