@@ -23,12 +23,12 @@ echo "  LV2:  $HOME/.lv2/Sorvanel Expander.lv2"
 echo "Start the Standalone app with:"
 echo "  \"$artefacts/Standalone/Sorvanel Expander\""
 
-# The demo: a few bars of a generated drum loop through the default settings.
+# The demo: a few bars of a generated drum loop through a factory preset.
 demo_dir="$repo_root/build/demo"
 mkdir -p "$demo_dir"
-"$build_dir/tools/render/sorvanel-render" --demo --tempo 120 -o "$demo_dir/demo-expanded.wav" \
+"$build_dir/tools/render/sorvanel-render" --demo --preset "08 DYNAMIC DRUMBUS ADV" --tempo 120 -o "$demo_dir/demo-expanded.wav" \
     --png "$demo_dir/editor.png" --plot "$demo_dir/demo-plot.png" --quiet
-echo "Demo render (a drum loop made in code, expanded with the default settings):"
+echo "Demo render (a drum loop made in code, through the factory preset \"08 DYNAMIC DRUMBUS ADV\"):"
 echo "  audio:  $demo_dir/demo-expanded.wav"
 echo "  editor: $demo_dir/editor.png"
 echo "  plot:   $demo_dir/demo-plot.png (input level, gain and output level over time)"
