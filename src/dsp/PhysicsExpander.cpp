@@ -186,6 +186,7 @@ void PhysicsExpander::staticCurveBlock (const BlockSettings& b, int count) noexc
     const float lo = b.threshold - width * 0.5f, hi = b.threshold + width * 0.5f;
     const float inverseWidth = width > 0.0f ? 1.0f / width : 0.0f;
 
+    bool anyAbove = false;
     for (int k = 0; k < padded; ++k)
     {
         const float level = std::max (juce::jlimit (-120.0f, 120.0f, 20.0f * chunkLevels[k]), lookaheadDb);
@@ -197,9 +198,11 @@ void PhysicsExpander::staticCurveBlock (const BlockSettings& b, int count) noexc
         const float e = curveIn - b.threshold;
         chunkCurveGains[k] = e > 0.0f ? b.ratioMinusOne * e : 0.0f;
         chunkShape[k] = juce::jlimit (1.0e-30f, 1.0f, e / 40.0f);
+        anyAbove |= e > 0.0f;
     }
 
-    if (b.shaped)
+    // Below the threshold every gain is zero, shaped or not: quiet chunks skip the powers.
+    if (b.shaped && anyAbove)
     {
         vmath::pow (chunkShape, b.curveExponent, chunkShape, padded);
         for (int k = 0; k < padded; ++k)

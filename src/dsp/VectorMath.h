@@ -1,7 +1,8 @@
 #pragma once
 
-// Block versions of the few transcendental functions the gain engine needs, computed with SLEEF
-// (accurate to 1 ulp). The widest instruction set the CPU offers is picked once, at load time, so
+// Block versions of the few transcendental functions the gain engine needs, computed with SLEEF's
+// 3.5-ulp functions: far below what a gain in dB can resolve, and about twice as fast as the 1-ulp
+// ones. pow is exp2 (exponent * log2 (base)), for positive bases only. The widest instruction set the CPU offers is picked once, at load time, so
 // the plug-in runs on any x86-64 and uses AVX2 where it exists.
 //
 // Every function processes `count` elements rounded up to a multiple of vectorWidth: callers pass
