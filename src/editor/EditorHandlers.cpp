@@ -100,12 +100,7 @@ void SorvanelExpanderAudioProcessorEditor::installControlHandlers()
     };
 
     // The note-value popups, one per time knob.
-    attackNoteButton.onClick = [this]
-    { showNoteSelector (&attackNoteButton, [this] (float ms) { attackSlider.setValue (ms, juce::sendNotificationSync); }); };
-    holdNoteButton.onClick = [this]
-    { showNoteSelector (&holdNoteButton, [this] (float ms) { holdSlider.setValue (ms, juce::sendNotificationSync); }); };
-    releaseNoteButton.onClick = [this]
-    { showNoteSelector (&releaseNoteButton, [this] (float ms) { releaseSlider.setValue (ms, juce::sendNotificationSync); }); };
+    installNoteButtonHandlers();
 }
 
 void SorvanelExpanderAudioProcessorEditor::toggleTimeVariant (juce::TextButton& button, bool& flag, CustomSlider& knob)

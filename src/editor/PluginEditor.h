@@ -250,6 +250,23 @@ private:
 
     bool firstTickDone = false;
 
+    //==============================================================================================
+    // Preset bar, A/B comparison and note-value popup (EditorPresetBar.cpp, EditorNotePopup.cpp).
+    void installNoteButtonHandlers();
+    void chooseNoteValue (juce::Slider& knob, float ms);
+    void stepPreset (bool forward);
+    void toggleAbMode();
+    void swapAbSlots();
+    void activateAbSlot (int slot);
+    void showPresetDialog (std::unique_ptr<juce::AlertWindow> dialog,
+                           std::function<void (int result, juce::AlertWindow& dialog)> onResult);
+
+    // Open preset dialogs; they close with the editor, so none outlives the window it belongs to.
+    juce::OwnedArray<juce::AlertWindow> presetDialogs;
+
+    // A popup closed from inside its own click waits here until that click's dispatch is over.
+    std::unique_ptr<NoteValueSelector> retiredNoteSelector;
+
     friend struct EditorInspector; // white-box access for the test suite
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SorvanelExpanderAudioProcessorEditor)

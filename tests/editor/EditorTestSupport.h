@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/NoteValueSelector.h"
 #include "editor/PluginEditor.h"
 #include "support/ProcessorHarness.h"
 
@@ -14,6 +15,8 @@ struct EditorInspector
 {
     static bool firstTickDone (const Editor& e) { return e.firstTickDone; }
     static bool hasPendingChanges (const Editor& e) { return e.anyPendingChange.load(); }
+    static const NoteValueSelector* retiredNoteSelector (const Editor& e) { return e.retiredNoteSelector.get(); }
+    static int openPresetDialogs (const Editor& e) { return e.presetDialogs.size(); }
 };
 
 // A prepared processor with its editor open. The refresh timer is driven by calling its callback, so

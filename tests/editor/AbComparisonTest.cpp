@@ -1,0 +1,182 @@
+#include "PresetBarTestSupport.h"
+
+namespace
+{
+using juce::Colour;
+
+Colour buttonColour (const juce::Button& b) { return b.findColour (juce::TextButton::buttonColourId); }
+Colour textColour (const juce::Label& l) { return l.findColour (juce::Label::textColourId); }
+
+float treeValue (const juce::ValueTree& tree, const juce::String& id)
+{
+    return (float) tree.getChildWithProperty ("id", id).getProperty ("value");
+}
+
+class AbComparison : public PresetBarFixture
+{
+protected:
+    void toggleAb()
+    {
+        editor->abCompareButton.triggerClick();
+        pump();
+    }
+
+    // The swap is called straight after a knob change, before the parameter tree's own timer
+    // could have caught up with the new value: the A/B code has to see it anyway.
+    void swap() { editor->abSwapButton.onClick(); }
+
+    PresetManager::AbTestState& record() { return library().abTestState; }
+};
+
+TEST_F (AbComparison, SwitchingOnTakesSlotAAndShowsTheSwapControls)
+{
+    auto& e = openWithLibrary();
+    EXPECT_FALSE (e.abSwapButton.isVisible());
+    EXPECT_FALSE (e.abStatusLabel.isVisible());
+
+    set ("threshold", -25.0f); // not yet in the parameter tree when A/B is switched on
+    toggleAb();
+
+    EXPECT_TRUE (e.abModeEnabled);
+    EXPECT_TRUE (e.abCompareButton.getToggleState());
+    EXPECT_EQ (buttonColour (e.abCompareButton), Colour (0xff4a9eff));
+    EXPECT_TRUE (e.abSwapButton.isVisible());
+    EXPECT_TRUE (e.abStatusLabel.isVisible());
+    EXPECT_EQ (e.abSwapButton.getBounds(), juce::Rectangle<int> (311, 35, 40, 20));
+    EXPECT_EQ (e.abStatusLabel.getBounds(), juce::Rectangle<int> (356, 35, 50, 20));
+    EXPECT_EQ (e.abStatusLabel.getText(), "A: Current State");
+    EXPECT_EQ (textColour (e.abStatusLabel), Colour (0xff00ff00));
+
+    EXPECT_TRUE (record().active);
+    EXPECT_TRUE (record().hasSlotA);
+    EXPECT_FALSE (record().hasSlotB);
+    EXPECT_EQ (record().currentSlot, 0);
+    EXPECT_EQ (record().slotAName, "Current State");
+    EXPECT_FLOAT_EQ (treeValue (record().slotAState, "threshold"), -25.0f);
+}
+
+TEST_F (AbComparison, SlotANamesTheLoadedPreset)
+{
+    auto& e = openWithLibrary();
+    ASSERT_TRUE (library().loadPreset ("02 FAT KICK NRM"));
+    toggleAb();
+    EXPECT_EQ (e.abStatusLabel.getText(), "A: 02 FAT KICK NRM");
+}
+
+TEST_F (AbComparison, SwapsCarryEachSlotsOwnChanges)
+{
+    auto& e = openWithLibrary();
+    set ("threshold", -20.0f);
+    set ("ratio", 2.0f);
+    toggleAb();
+
+    // A change after switching on ends up in slot B's first copy.
+    set ("threshold", -30.0f);
+    swap();
+    EXPECT_FLOAT_EQ (get ("threshold"), -30.0f);
+    EXPECT_TRUE (record().hasSlotB);
+    EXPECT_EQ (record().currentSlot, 1);
+    EXPECT_FLOAT_EQ (treeValue (record().slotBState, "threshold"), -30.0f);
+    EXPECT_EQ (e.currentAbSlot, 1);
+    EXPECT_EQ (e.abStatusLabel.getText(), "B: Slot B");
+    EXPECT_EQ (textColour (e.abStatusLabel), Colour (0xffffff00));
+    EXPECT_EQ (library().getCurrentPresetName(), "Slot B");
+    EXPECT_EQ (e.presetComboBox.getText(), "Slot B");
+    EXPECT_EQ (e.presetComboBox.getSelectedId(), 0);
+
+    // Back to A: the value A had when A/B was switched on.
+    swap();
+    EXPECT_FLOAT_EQ (get ("threshold"), -20.0f);
+    EXPECT_EQ (e.abStatusLabel.getText(), "A: Current State");
+    EXPECT_EQ (textColour (e.abStatusLabel), Colour (0xff00ff00));
+    EXPECT_EQ (library().getCurrentPresetName(), "Current State");
+
+    // A change made on A survives two swaps, and one made on B comes back with B.
+    set ("ratio", 6.0f);
+    swap();
+    EXPECT_FLOAT_EQ (get ("ratio"), 2.0f);
+    EXPECT_FLOAT_EQ (get ("threshold"), -30.0f);
+    set ("knee", 9.0f);
+    swap();
+    EXPECT_FLOAT_EQ (get ("ratio"), 6.0f);
+    EXPECT_FLOAT_EQ (get ("threshold"), -20.0f);
+    EXPECT_NE (get ("knee"), 9.0f);
+    swap();
+    EXPECT_FLOAT_EQ (get ("knee"), 9.0f);
+    EXPECT_FLOAT_EQ (get ("ratio"), 2.0f);
+}
+
+TEST_F (AbComparison, SwitchingOffEmptiesTheSlotsAndKeepsTheSettings)
+{
+    auto& e = openWithLibrary();
+    toggleAb();
+    set ("threshold", -31.0f);
+    swap();
+    toggleAb();
+
+    EXPECT_FALSE (e.abModeEnabled);
+    EXPECT_FALSE (e.abCompareButton.getToggleState());
+    EXPECT_EQ (buttonColour (e.abCompareButton), Colour (0xff555555));
+    EXPECT_FALSE (e.abSwapButton.isVisible());
+    EXPECT_FALSE (e.abStatusLabel.isVisible());
+
+    EXPECT_FALSE (record().active);
+    EXPECT_FALSE (record().hasSlotA);
+    EXPECT_FALSE (record().hasSlotB);
+    EXPECT_FALSE (record().slotAState.isValid());
+    EXPECT_FALSE (record().slotBState.isValid());
+    EXPECT_TRUE (record().slotAName.isEmpty());
+    EXPECT_TRUE (record().slotBName.isEmpty());
+
+    EXPECT_FLOAT_EQ (get ("threshold"), -31.0f);
+    EXPECT_EQ (library().getCurrentPresetName(), "Slot B");
+
+    // Off, the swap does nothing.
+    const auto before = get ("threshold");
+    swap();
+    EXPECT_FLOAT_EQ (get ("threshold"), before);
+    EXPECT_EQ (e.currentAbSlot, 1);
+}
+
+TEST_F (AbComparison, LoadingAPresetInAbModeLeavesTheSlotsAlone)
+{
+    auto& e = openWithLibrary();
+    set ("threshold", -22.0f);
+    toggleAb();
+    set ("threshold", -33.0f);
+    swap(); // B holds -33
+
+    ASSERT_TRUE (library().loadPreset ("01 Default"));
+    const auto defaultThreshold = get ("threshold");
+    ASSERT_NE (defaultThreshold, -33.0f);
+    EXPECT_FLOAT_EQ (treeValue (record().slotBState, "threshold"), -33.0f);
+
+    swap(); // to A
+    EXPECT_FLOAT_EQ (get ("threshold"), -22.0f);
+    swap(); // to B again: its stored value, not the preset's
+    EXPECT_FLOAT_EQ (get ("threshold"), -33.0f);
+    EXPECT_EQ (e.abStatusLabel.getText(), "B: Slot B");
+}
+
+TEST_F (AbComparison, ANewEditorStartsWithAbOffAndItsFirstToggleStartsAfresh)
+{
+    openWithLibrary();
+    toggleAb();
+    set ("threshold", -35.0f);
+    swap();
+    editor.reset();
+    ASSERT_TRUE (record().active); // the record outlives the editor
+
+    auto& e = openWithLibrary();
+    EXPECT_FALSE (e.abModeEnabled);
+    EXPECT_FALSE (e.abSwapButton.isVisible());
+    EXPECT_FALSE (e.abStatusLabel.isVisible());
+
+    toggleAb();
+    EXPECT_TRUE (e.abModeEnabled);
+    EXPECT_FALSE (record().hasSlotB);
+    EXPECT_EQ (record().slotAName, "Slot B");
+    EXPECT_FLOAT_EQ (treeValue (record().slotAState, "threshold"), -35.0f);
+    EXPECT_EQ (e.abStatusLabel.getText(), "A: Slot B");
+}
+} // namespace
