@@ -4,6 +4,16 @@
 
 #include <cstdlib>
 #include <functional>
+#include <ostream>
+
+namespace juce
+{
+// Readable failure messages for lists of names.
+inline void PrintTo (const StringArray& names, std::ostream* os)
+{
+    *os << "{ \"" << names.joinIntoString ("\", \"") << "\" }";
+}
+} // namespace juce
 
 // An open editor whose preset folders start empty: every test gets a home folder of its own inside
 // the suite's temporary HOME, set before the processor (and so the preset library) exists.
