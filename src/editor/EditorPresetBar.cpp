@@ -216,6 +216,8 @@ void SorvanelExpanderAudioProcessorEditor::toggleAbMode()
 
         abCompareButton.setToggleState (true, juce::dontSendNotification);
         abCompareButton.setColour (juce::TextButton::buttonColourId, abOnColour);
+        // A toggled-on button is drawn with its "on" colour, so the blue goes there as well.
+        abCompareButton.setColour (juce::TextButton::buttonOnColourId, abOnColour);
         abSwapButton.setVisible (true);
         abStatusLabel.setVisible (true);
         currentAbSlot = 0;

@@ -40,6 +40,10 @@ TEST_F (AbComparison, SwitchingOnTakesSlotAAndShowsTheSwapControls)
     EXPECT_TRUE (e.abModeEnabled);
     EXPECT_TRUE (e.abCompareButton.getToggleState());
     EXPECT_EQ (buttonColour (e.abCompareButton), Colour (0xff4a9eff));
+    // What shows is blue: a toggled-on button is drawn with its "on" colour.
+    const auto face = e.abCompareButton.createComponentSnapshot (e.abCompareButton.getLocalBounds(), true, 1.0f)
+                          .getPixelAt (3, e.abCompareButton.getHeight() / 2);
+    EXPECT_GT (face.getBlue(), face.getRed() + 60) << face.toDisplayString (true);
     EXPECT_TRUE (e.abSwapButton.isVisible());
     EXPECT_TRUE (e.abStatusLabel.isVisible());
     EXPECT_EQ (e.abSwapButton.getBounds(), juce::Rectangle<int> (311, 35, 40, 20));
