@@ -51,6 +51,7 @@ void SorvanelExpanderAudioProcessorEditor::timerCallback()
     {
         proc.getPresetManager().setCurrentPresetName (proc.pendingPresetName);
         proc.pendingPresetName.clear();
+        updatePresetComboBox(); // show the restored name, not "Select Preset..."
     }
 
     // 3. Clip indication.

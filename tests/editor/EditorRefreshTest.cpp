@@ -92,7 +92,9 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (SuggestionCase { 120.0, 0.0f, "31.25 ms", "125.00 ms", "250.00 ms", 0xff3498db },
                        SuggestionCase { 120.0, 1.0f, "15.62 ms", "62.50 ms", "125.00 ms", 0xffe74c3c },
                        SuggestionCase { 60.0, 0.0f, "31.25 ms", "125.00 ms", "500.00 ms", 0xff3498db },
-                       SuggestionCase { 60.0, 1.0f, "15.62 ms", "125.00 ms", "250.00 ms", 0xffe74c3c }));
+                       SuggestionCase { 60.0, 1.0f, "15.62 ms", "125.00 ms", "250.00 ms", 0xffe74c3c }),
+    [] (const auto& testCase)
+    { return std::to_string ((int) testCase.param.bpm) + (testCase.param.mode < 0.5f ? "BpmNormal" : "BpmAdvanced"); });
 
 TEST_F (EditorFixture, NormalPresetWritesTheSuggestedTimesAndZeroesTheOffsets)
 {
@@ -542,5 +544,18 @@ TEST_F (EditorFixture, AutomationFromAnotherThreadReachesComponentsOnTheMessageT
     EXPECT_NEAR (get ("makeupGain"), -2.0f, 0.05f);
     EXPECT_FALSE (EditorInspector::hasPendingChanges (e));
     e.attackDottedButton.removeComponentListener (&probe);
+}
+} // namespace
+
+namespace
+{
+TEST_F (EditorFixture, ARestoredPresetNameIsShownByTheFirstTick)
+{
+    proc().pendingPresetName = "05 FAT SNARE NRM";
+    auto& e = open();
+    tick();
+    EXPECT_TRUE (proc().pendingPresetName.isEmpty());
+    EXPECT_EQ (proc().getPresetManager().getCurrentPresetName(), "05 FAT SNARE NRM");
+    EXPECT_EQ (e.presetComboBox.getText(), "05 FAT SNARE NRM");
 }
 } // namespace
