@@ -14,6 +14,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -217,6 +218,53 @@ public:
     // The 25 decoded images, last so they go first.
     std::array<juce::Image, 25> images;
     juce::Image headerImage, panelImage, knobFilmstrip, logoImage;
+
+    //==============================================================================================
+    // Display, meters and panel painting (EditorDisplay.cpp, EditorMeters.cpp, EditorPainting.cpp):
+    // everything painting keeps between paints, so a repaint allocates nothing of its own beyond
+    // what the graphics calls need.
+
+    /** One sampled column of the display's curves; a y below 0 marks a missing point. */
+    struct CurveYResult
+    {
+        float expansionY = -1.0f;
+        float outputY = -1.0f;
+        bool outputHot = false;
+    };
+
+    /** The parameter values the display reads on every paint, fetched once. */
+    struct DisplayParameterValues
+    {
+        explicit DisplayParameterValues (juce::AudioProcessorValueTreeState& apvts)
+            : makeupGain (apvts.getRawParameterValue ("makeupGain")), mix (apvts.getRawParameterValue ("mix")),
+              outputGain (apvts.getRawParameterValue ("outputGain")), autoGain (apvts.getRawParameterValue ("autoGain"))
+        {
+        }
+
+        std::atomic<float>* makeupGain;
+        std::atomic<float>* mix;
+        std::atomic<float>* outputGain;
+        std::atomic<float>* autoGain;
+    };
+
+    /** The painted texts' fonts, made once. */
+    struct PaintFonts
+    {
+        PaintFonts();
+        juce::Font plain8, bold8, plain9, plain10, bold12, bold16;
+    };
+
+    DisplayParameterValues displayParameterValues { processorRef.parameters };
+    PaintFonts paintFonts;
+    std::vector<CurveYResult> curveYResults; // per call of drawWaveform; capacity kept
+    juce::Path scratchPath;                  // reused for lines and the transfer curve
+
+    /** A line of the given thickness, exactly as Graphics::drawLine draws it, through scratchPath. */
+    void strokeLine (juce::Graphics& g, float x1, float y1, float x2, float y2, float thickness);
+    /** The dirt effect of the worn look (panel specks, spot and edge dirt, the stain). */
+    void paintDirtEffect (juce::Graphics& g, int w, int h);
+    /** The input level in dB as the readouts and the hold show it. */
+    float currentInputLevelDb() const;
 
 private:
     // Construction steps, each in the file of its concern.
