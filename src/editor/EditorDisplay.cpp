@@ -18,14 +18,126 @@ const juce::String clampText ("CLAMP"), freeText ("FREE"), waveText ("WAVE"), gl
     expText ("EXP"), outText ("OUT"), pauseText ("PAUSE");
 } // namespace
 
+void SorvanelExpanderAudioProcessorEditor::fillPathTight (juce::Graphics& g, const juce::Path& path)
+{
+    if (paintShortcuts)
+    {
+        // Two pixels of margin keep every pixel the shape touches inside the area, also where a
+        // scaled context maps the area's edges between device pixels.
+        const auto area = path.getBounds().getSmallestIntegerContainer().expanded (2);
+        if (! g.clipRegionIntersects (area))
+            return;
+        if (g.getClipBounds().getHeight() > area.getHeight() + 8 && g.getInternalContext().getPhysicalPixelScaleFactor() >= 1.0f)
+        {
+            g.saveState();
+            if (g.reduceClipRegion (area))
+                g.fillPath (path);
+            g.restoreState();
+            return;
+        }
+    }
+    g.fillPath (path);
+}
+
 void SorvanelExpanderAudioProcessorEditor::strokeLine (juce::Graphics& g, float x1, float y1, float x2, float y2,
                                                        float thickness)
 {
-    // Graphics::drawLine builds a fresh path per line; the display draws over a thousand of them
-    // per paint, so one path is reused instead. The outline filled is the same.
+    // Lines wholly outside the clip cost nothing (the display's first pass is mostly clipped away).
+    if (paintShortcuts)
+    {
+        const float margin = thickness * 0.5f + 2.0f;
+        const auto box = juce::Rectangle<float>::leftTopRightBottom (std::min (x1, x2) - margin, std::min (y1, y2) - margin,
+                                                                     std::max (x1, x2) + margin, std::max (y1, y2) + margin);
+        if (! g.clipRegionIntersects (box.getSmallestIntegerContainer()))
+            return;
+    }
+
+    // The outline Graphics::drawLine fills, without a fresh path per line.
     scratchPath.clear();
     scratchPath.addLineSegment ({ x1, y1, x2, y2 }, thickness);
-    g.fillPath (scratchPath);
+    fillPathTight (g, scratchPath);
+}
+
+void SorvanelExpanderAudioProcessorEditor::fillEllipseTight (juce::Graphics& g, float x, float y, float w, float h)
+{
+    scratchPath.clear();
+    scratchPath.addEllipse (x, y, w, h);
+    fillPathTight (g, scratchPath);
+}
+
+void SorvanelExpanderAudioProcessorEditor::drawCurveSegments (juce::Graphics& g, float x, float y, int step, bool eco,
+                                                               const std::function<float (int)>& yOf,
+                                                               const std::function<juce::uint32 (int)>& rgbOf)
+{
+    const int columns = (int) curveYResults.size();
+    auto segmentX = [x, step] (int j) { return x + (float) (j * step); };
+
+    // Each segment joins columns j and j + 1: a glow (unless in eco mode), then the stroke.
+    auto drawSegment = [&] (int j)
+    {
+        const float x0 = segmentX (j), y0 = y + yOf (j), x1 = segmentX (j + 1), y1 = y + yOf (j + 1);
+        const auto rgb = rgbOf (j);
+        for (const bool glow : { true, false })
+        {
+            if (glow && eco)
+                continue;
+            g.setColour (rgbWithAlpha (rgb, glow ? 0x4c : 0xcc));
+            scratchPath.clear();
+            scratchPath.addLineSegment ({ x0, y0, x1, y1 }, glow ? 4.0f : 2.0f);
+            g.fillPath (scratchPath);
+        }
+    };
+
+    // Consecutive segments are drawn in runs under one clip narrowed to the run: the renderer sizes
+    // its scan-line table by the clip, and one narrowed clip per run costs less than one per line.
+    // The order of the strokes, and so every pixel, stays as it is.
+    const bool narrow = paintShortcuts && g.getInternalContext().getPhysicalPixelScaleFactor() >= 1.0f;
+    constexpr int maxRun = 16;
+    int run[maxRun];
+    int runLength = 0;
+    juce::Rectangle<float> runBox;
+
+    auto flush = [&]
+    {
+        if (runLength == 0)
+            return;
+        const auto area = runBox.getSmallestIntegerContainer().expanded (2);
+        if (g.clipRegionIntersects (area))
+        {
+            g.saveState();
+            if (g.reduceClipRegion (area))
+                for (int k = 0; k < runLength; ++k)
+                    drawSegment (run[k]);
+            g.restoreState();
+        }
+        runLength = 0;
+    };
+
+    for (int j = 0; j + 1 < columns; ++j)
+    {
+        const float y0 = yOf (j), y1 = yOf (j + 1);
+        if (y0 < 0.0f || y1 < 0.0f)
+            continue;
+        if (! narrow)
+        {
+            drawSegment (j);
+            continue;
+        }
+
+        // The glow's half thickness and the line ends' reach around the two points.
+        const auto box = juce::Rectangle<float>::leftTopRightBottom (segmentX (j) - 3.0f, y + std::min (y0, y1) - 3.0f,
+                                                                     segmentX (j + 1) + 3.0f, y + std::max (y0, y1) + 3.0f);
+        const auto joined = runLength == 0 ? box : runBox.getUnion (box);
+        if (runLength == maxRun || (runLength > 0 && joined.getHeight() > 24.0f))
+        {
+            flush();
+            runBox = box;
+        }
+        else
+            runBox = joined;
+        run[runLength++] = j;
+    }
+    flush();
 }
 
 void SorvanelExpanderAudioProcessorEditor::drawWaveform (juce::Graphics& g, juce::Rectangle<float> bounds)
@@ -58,8 +170,11 @@ void SorvanelExpanderAudioProcessorEditor::drawWaveform (juce::Graphics& g, juce
 
     if (showWaveformBarsFlag)
     {
-        // 2. Bar view, drawn into the image and blitted in one go.
-        if (displayImage.isValid())
+        // 2. Bar view, drawn into the image and blitted in one go. The image is drawn again only
+        // when what it shows has changed, so a paint's second pass just blits it.
+        const bool barsCurrent = paintShortcuts && barImageDrawnInto.getPixelData() == displayImage.getPixelData()
+                                 && barImageThreshold == thr && barImageSource == W;
+        if (displayImage.isValid() && ! barsCurrent)
         {
             juce::Graphics ig (displayImage);
             ig.fillAll (displayBackground);
@@ -100,6 +215,10 @@ void SorvanelExpanderAudioProcessorEditor::drawWaveform (juce::Graphics& g, juce
                     strokeLine (ig, (float) col, (float) (Hp - 2), (float) col, (float) (Hp - 2) - length, thickness);
                 }
             }
+
+            barImageDrawnInto = displayImage;
+            barImageThreshold = thr;
+            barImageSource.assign (W.begin(), W.end());
         }
         g.drawImageTransformed (displayImage, juce::AffineTransform::translation ((float) (int) x, (float) (int) y));
     }
@@ -173,39 +292,13 @@ void SorvanelExpanderAudioProcessorEditor::drawWaveform (juce::Graphics& g, juce
         // 5. Curves, segment by segment; a point above the display's top is missing.
         if (columns >= 2)
         {
-            auto segmentX = [x, step] (int j) { return x + (float) (j * step); };
-
             if (showExpCurveFlag)
-                for (int j = 0; j + 1 < columns; ++j)
-                {
-                    const float y0 = curveYResults[(size_t) j].expansionY, y1 = curveYResults[(size_t) j + 1].expansionY;
-                    if (y0 < 0.0f || y1 < 0.0f)
-                        continue;
-                    if (! eco)
-                    {
-                        g.setColour (rgbWithAlpha (expCurveRgb, 0x4c));
-                        strokeLine (g, segmentX (j), y + y0, segmentX (j + 1), y + y1, 4.0f);
-                    }
-                    g.setColour (rgbWithAlpha (expCurveRgb, 0xcc));
-                    strokeLine (g, segmentX (j), y + y0, segmentX (j + 1), y + y1, 2.0f);
-                }
+                drawCurveSegments (g, x, y, step, eco, [this] (int j) { return curveYResults[(size_t) j].expansionY; },
+                                   [] (int) { return expCurveRgb; });
 
             if (showOutCurveFlag)
-                for (int j = 0; j + 1 < columns; ++j)
-                {
-                    const auto& a = curveYResults[(size_t) j];
-                    const auto& b = curveYResults[(size_t) j + 1];
-                    if (a.outputY < 0.0f || b.outputY < 0.0f)
-                        continue;
-                    const auto rgb = b.outputHot ? hotCurveRgb : outCurveRgb;
-                    if (! eco)
-                    {
-                        g.setColour (rgbWithAlpha (rgb, 0x4c));
-                        strokeLine (g, segmentX (j), y + a.outputY, segmentX (j + 1), y + b.outputY, 4.0f);
-                    }
-                    g.setColour (rgbWithAlpha (rgb, 0xcc));
-                    strokeLine (g, segmentX (j), y + a.outputY, segmentX (j + 1), y + b.outputY, 2.0f);
-                }
+                drawCurveSegments (g, x, y, step, eco, [this] (int j) { return curveYResults[(size_t) j].outputY; },
+                                   [this] (int j) { return curveYResults[(size_t) j + 1].outputHot ? hotCurveRgb : outCurveRgb; });
         }
 
         g.restoreState();
@@ -245,7 +338,7 @@ void SorvanelExpanderAudioProcessorEditor::drawWaveform (juce::Graphics& g, juce
     strokeLine (g, x, yT, right, yT, 2.0f);
     scratchPath.clear();
     scratchPath.addTriangle (x - 8.0f, yT - 5.0f, x - 8.0f, yT + 5.0f, x - 2.0f, yT);
-    g.fillPath (scratchPath);
+    fillPathTight (g, scratchPath);
 
     // 9. Frame.
     g.setColour (displayGrid);

@@ -20,11 +20,6 @@ const juce::String inputCaption ("INPUT"), gainCaption ("GAIN"), scaleTop ("0"),
 
 juce::Colour glow (juce::uint32 rgb, juce::uint8 alpha) { return juce::Colour (((juce::uint32) alpha << 24) | rgb); }
 
-void fillRounded (juce::Graphics& g, float x, float y, float w, float h, float corner, juce::Colour colour)
-{
-    g.setColour (colour);
-    g.fillRoundedRectangle (x, y, w, h, corner);
-}
 } // namespace
 
 float SorvanelExpanderAudioProcessorEditor::calculateKneeExpansion (float inputDb, float threshold, float ratio, float knee,
@@ -102,27 +97,42 @@ void SorvanelExpanderAudioProcessorEditor::drawExpansionCurve (juce::Graphics& g
 
 namespace
 {
-/** The parts of a meter shared by both: body, scale lines, bar, frame and caption. */
+/** The parts of a meter shared by both: body, scale lines, bar, markers, frame and caption. */
 struct MeterPainter
 {
+    SorvanelExpanderAudioProcessorEditor& editor;
     juce::Graphics& g;
     juce::Rectangle<float> b;
     float ix, iy, iw, ih;
 
-    MeterPainter (juce::Graphics& graphics, juce::Rectangle<float> bounds)
-        : g (graphics), b (bounds), ix (bounds.getX() + 1.5f), iy (bounds.getY() + 1.5f),
+    MeterPainter (SorvanelExpanderAudioProcessorEditor& ed, juce::Graphics& graphics, juce::Rectangle<float> bounds)
+        : editor (ed), g (graphics), b (bounds), ix (bounds.getX() + 1.5f), iy (bounds.getY() + 1.5f),
           iw (std::max (bounds.getWidth() - 3.0f, 0.0f)), ih (std::max (bounds.getHeight() - 3.0f, 0.0f))
     {
     }
 
-    template <typename LineFn>
-    void body (LineFn&& line) const
+    void line (float x1, float y1, float x2, float y2, float thickness) const { editor.strokeLine (g, x1, y1, x2, y2, thickness); }
+
+    // Graphics::fillRoundedRectangle's shape in the current fill.
+    void rounded (float x, float y, float w, float h, float corner) const
     {
-        g.setColour (juce::Colour (0xff0a0a15));
-        g.fillRoundedRectangle (b, 5.0f);
+        editor.scratchPath.clear();
+        editor.scratchPath.addRoundedRectangle (x, y, w, h, corner);
+        editor.fillPathTight (g, editor.scratchPath);
+    }
+
+    void rounded (float x, float y, float w, float h, float corner, juce::Colour colour) const
+    {
+        g.setColour (colour);
+        rounded (x, y, w, h, corner);
+    }
+
+    void body() const
+    {
+        rounded (b.getX(), b.getY(), b.getWidth(), b.getHeight(), 5.0f, juce::Colour (0xff0a0a15));
 
         g.setGradientFill (juce::ColourGradient (juce::Colour (0xff101020), ix, iy, juce::Colour (0xff1a1a30), ix, iy + ih, false));
-        g.fillRoundedRectangle (ix, iy, iw, ih, 4.0f);
+        rounded (ix, iy, iw, ih, 4.0f);
 
         g.setColour (juce::Colour (0x80000000));
         line (ix + 3.0f, iy + 2.0f, ix + iw - 3.0f, iy + 2.0f, 1.5f);
@@ -142,19 +152,15 @@ struct MeterPainter
         if (v <= 0.001f)
             return;
         const float barX = ix + 2.0f, barW = iw - 4.0f, barH = v * ih, barTop = iy + ih - barH;
-        fillRounded (g, barX - 8.0f, barTop - 3.0f, std::max (barW + 16.0f, 0.0f), std::max (barH + 6.0f, 0.0f), 6.0f,
-                     glow (colours.glowRgb, 0x14));
-        fillRounded (g, barX - 5.0f, barTop - 2.0f, std::max (barW + 10.0f, 0.0f), std::max (barH + 4.0f, 0.0f), 5.0f,
-                     glow (colours.glowRgb, 0x1f));
-        fillRounded (g, barX - 3.0f, barTop - 1.0f, std::max (barW + 6.0f, 0.0f), std::max (barH + 2.0f, 0.0f), 4.0f,
-                     glow (colours.glowRgb, 0x33));
-        fillRounded (g, barX - 1.0f, barTop, std::max (barW + 2.0f, 0.0f), std::max (barH, 0.0f), 3.0f, glow (colours.glowRgb, 0x66));
-        fillRounded (g, barX, barTop, barW, barH, 2.0f, colours.bar);
-        fillRounded (g, barX + 1.0f, barTop, barW - 2.0f, 2.0f, 1.0f, colours.highlight);
+        rounded (barX - 8.0f, barTop - 3.0f, std::max (barW + 16.0f, 0.0f), std::max (barH + 6.0f, 0.0f), 6.0f, glow (colours.glowRgb, 0x14));
+        rounded (barX - 5.0f, barTop - 2.0f, std::max (barW + 10.0f, 0.0f), std::max (barH + 4.0f, 0.0f), 5.0f, glow (colours.glowRgb, 0x1f));
+        rounded (barX - 3.0f, barTop - 1.0f, std::max (barW + 6.0f, 0.0f), std::max (barH + 2.0f, 0.0f), 4.0f, glow (colours.glowRgb, 0x33));
+        rounded (barX - 1.0f, barTop, std::max (barW + 2.0f, 0.0f), std::max (barH, 0.0f), 3.0f, glow (colours.glowRgb, 0x66));
+        rounded (barX, barTop, barW, barH, 2.0f, colours.bar);
+        rounded (barX + 1.0f, barTop, barW - 2.0f, 2.0f, 1.0f, colours.highlight);
     }
 
-    template <typename LineFn>
-    void marker (LineFn&& line, float yM, juce::Colour band, juce::Colour wide, juce::Colour core) const
+    void marker (float yM, juce::Colour band, juce::Colour wide, juce::Colour core) const
     {
         const float bx = b.getX(), bw = b.getWidth();
         g.setColour (band);
@@ -165,8 +171,7 @@ struct MeterPainter
         line (bx + 4.0f, yM, bx + bw - 4.0f, yM, 1.0f);
     }
 
-    template <typename LineFn>
-    void frameAndCaption (LineFn&& line, const juce::String& caption, const juce::Font& font) const
+    void frameAndCaption (const juce::String& caption, const juce::Font& font) const
     {
         const float bx = b.getX(), by = b.getY(), bw = b.getWidth(), bh = b.getHeight();
         g.setColour (juce::Colour (0xff252535));
@@ -185,9 +190,8 @@ struct MeterPainter
 
 void SorvanelExpanderAudioProcessorEditor::drawInputMeter (juce::Graphics& g, juce::Rectangle<float> bounds)
 {
-    auto line = [this, &g] (float x1, float y1, float x2, float y2, float t) { strokeLine (g, x1, y1, x2, y2, t); };
-    const MeterPainter m (g, bounds);
-    m.body (line);
+    const MeterPainter m (*this, g, bounds);
+    m.body();
 
     // Scale: 0 dB at the top, -20 in the middle, -40 at the bottom; each with a shadow.
     g.setFont (paintFonts.plain8);
@@ -208,7 +212,7 @@ void SorvanelExpanderAudioProcessorEditor::drawInputMeter (juce::Graphics& g, ju
 
     const float bx = bounds.getX(), by = bounds.getY(), bw = bounds.getWidth(), bh = bounds.getHeight();
     if (v > 0.001f)
-        m.marker (line, by + (1.0f - v) * bh, juce::Colour (0x4cffffff), juce::Colour (0xf2ffffff), juce::Colours::white);
+        m.marker (by + (1.0f - v) * bh, juce::Colour (0x4cffffff), juce::Colour (0xf2ffffff), juce::Colours::white);
 
     // The threshold, where it lies on the meter's scale (not limited at the top).
     const float threshold = (float) thresholdFader.getValue();
@@ -218,17 +222,16 @@ void SorvanelExpanderAudioProcessorEditor::drawInputMeter (juce::Graphics& g, ju
         g.setColour (juce::Colour (0x1a00ffff));
         g.fillRect (bx + 2.0f, yT - 1.0f, bw - 4.0f, 3.0f);
         g.setColour (juce::Colour (0x66ffffff));
-        line (bx + 2.0f, yT, bx + bw - 2.0f, yT, 1.0f);
+        m.line (bx + 2.0f, yT, bx + bw - 2.0f, yT, 1.0f);
     }
 
-    m.frameAndCaption (line, inputCaption, paintFonts.bold8);
+    m.frameAndCaption (inputCaption, paintFonts.bold8);
 }
 
 void SorvanelExpanderAudioProcessorEditor::drawMeter (juce::Graphics& g, juce::Rectangle<float> bounds, float value)
 {
-    auto line = [this, &g] (float x1, float y1, float x2, float y2, float t) { strokeLine (g, x1, y1, x2, y2, t); };
-    const MeterPainter m (g, bounds);
-    m.body (line);
+    const MeterPainter m (*this, g, bounds);
+    m.body();
 
     // 20 dB of upward gain fills the meter.
     const float v = juce::jlimit (0.0f, 1.0f, value / 20.0f);
@@ -237,8 +240,8 @@ void SorvanelExpanderAudioProcessorEditor::drawMeter (juce::Graphics& g, juce::R
     if (meterPeak > 0.01f && meterPeakHold >= 0)
     {
         const float yP = bounds.getY() + bounds.getHeight() - std::min (1.0f, meterPeak / 20.0f) * bounds.getHeight();
-        m.marker (line, yP, juce::Colour (0x4cffff00), juce::Colour (0xf2ffff00), juce::Colours::white);
+        m.marker (yP, juce::Colour (0x4cffff00), juce::Colour (0xf2ffff00), juce::Colours::white);
     }
 
-    m.frameAndCaption (line, gainCaption, paintFonts.bold8);
+    m.frameAndCaption (gainCaption, paintFonts.bold8);
 }

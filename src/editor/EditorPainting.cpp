@@ -53,7 +53,27 @@ void SorvanelExpanderAudioProcessorEditor::paint (juce::Graphics& g)
     if (imagesLoaded)
     {
         g.fillAll (panelBase);
-        g.drawImage (panelImage, 0, h - 253, w, 253, 0, 0, panelImage.getWidth(), panelImage.getHeight());
+        if (paintShortcuts && panelImage.isValid() && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
+        {
+            // Resampling the panel is the costliest step of a full paint: it is done once per
+            // size and then copied. It is drawn at the editor's own coordinates (in a passing
+            // image of the editor's size), since the resampler's rounding depends on them.
+            if (panelBandImage.getWidth() != w || panelBandEditorHeight != h)
+            {
+                juce::Image whole (juce::Image::ARGB, w, h, false);
+                {
+                    juce::Graphics band (whole);
+                    band.reduceClipRegion (0, h - 253, w, 253);
+                    band.fillAll (panelBase);
+                    band.drawImage (panelImage, 0, h - 253, w, 253, 0, 0, panelImage.getWidth(), panelImage.getHeight());
+                }
+                panelBandImage = whole.getClippedImage ({ 0, h - 253, w, 253 }).createCopy();
+                panelBandEditorHeight = h;
+            }
+            g.drawImageAt (panelBandImage, 0, h - 253);
+        }
+        else
+            g.drawImage (panelImage, 0, h - 253, w, 253, 0, 0, panelImage.getWidth(), panelImage.getHeight());
         g.setColour (juce::Colour (0xff1e2840));
         g.fillRect (0, 70, w, h - 323);
     }
@@ -104,14 +124,37 @@ void SorvanelExpanderAudioProcessorEditor::paint (juce::Graphics& g)
 
     // 6-7. The display, the transfer curve and the meters.
     const juce::Rectangle<float> display (115.0f, (float) (hh + 10), (float) std::max (0, w - 185), (float) std::max (0, h - 340));
-    auto drawDisplays = [this, &g, display]
+    // The second pass starts each meter, and the display in its plain view, with an opaque fill
+    // that hides whatever the first pass drew inside it, so the first pass skips those insides:
+    // the same pixels, drawn once. (The bar view's image is blitted in the opacity of the colour
+    // last set, which lets the first pass show through; there nothing is skipped.)
+    auto drawDisplays = [this, &g, display] (bool firstPassShortcut)
     {
+        // (Only unscaled: a scaled context would clip the skipped areas with soft edges.)
+        const bool firstPass = firstPassShortcut && paintShortcuts && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+        const bool skipDisplay = firstPass && ! showWaveformBarsFlag;
+        const auto meterInside = [] (juce::Rectangle<int> m) { return juce::Rectangle<int> (m.getX() + 1, m.getY() + 6, m.getWidth() - 2, m.getHeight() - 12); };
+        if (skipDisplay)
+        {
+            g.saveState();
+            g.excludeClipRegion (display.toNearestInt());
+        }
         drawWaveform (g, display);
         drawExpansionCurve (g, display);
+        if (skipDisplay)
+            g.restoreState();
+        if (firstPass)
+        {
+            g.saveState();
+            g.excludeClipRegion (meterInside (inputMeterArea));
+            g.excludeClipRegion (meterInside (outputMeterArea));
+        }
         drawInputMeter (g, inputMeterArea.toFloat());
         drawMeter (g, outputMeterArea.toFloat(), meterGain);
+        if (firstPass)
+            g.restoreState();
     };
-    drawDisplays();
+    drawDisplays (true);
 
     // 8. Threshold caption below the fader column, with a shadow.
     {
@@ -158,7 +201,7 @@ void SorvanelExpanderAudioProcessorEditor::paint (juce::Graphics& g)
     }
 
     // 11. The displays again, above the gloss.
-    drawDisplays();
+    drawDisplays (false);
 
     // 12. The worn look.
     if (showDirtEffectFlag)
@@ -176,16 +219,16 @@ void SorvanelExpanderAudioProcessorEditor::paintDirtEffect (juce::Graphics& g, i
     const float wf = (float) w, hf = (float) h;
 
     // A soft round smudge fading out from its centre.
-    auto smudge = [&g] (float cx, float cy, float s, juce::uint32 rgb, int alpha)
+    auto smudge = [this, &g] (float cx, float cy, float s, juce::uint32 rgb, int alpha)
     {
         const juce::Colour inner (((juce::uint32) (alpha & 0xff) << 24) | rgb);
         g.setGradientFill (juce::ColourGradient (inner, cx, cy, inner.withAlpha ((juce::uint8) 0), cx + s, cy, true));
-        g.fillEllipse (cx - s, cy - s, 2.0f * s, 2.0f * s);
+        fillEllipseTight (g, cx - s, cy - s, 2.0f * s, 2.0f * s);
     };
-    auto speck = [&g] (float px, float py, float d, juce::Colour colour)
+    auto speck = [this, &g] (float px, float py, float d, juce::Colour colour)
     {
         g.setColour (colour);
-        g.fillEllipse (px, py, d, d);
+        fillEllipseTight (g, px, py, d, d);
     };
 
     // 1. Specks over the bottom panel, the whole window and the header, from one generator.
@@ -305,7 +348,7 @@ void SorvanelExpanderAudioProcessorEditor::paintDirtEffect (juce::Graphics& g, i
 
         g.setGradientFill (juce::ColourGradient (juce::Colour (0x12282623), left + 14.3307381f, yb, juce::Colour (0x00282623),
                                                  left + 28.6614761f, yb, true));
-        g.fillEllipse (left, yb - 7.25473928f, 28.6614761f, 14.5094786f);
+        fillEllipseTight (g, left, yb - 7.25473928f, 28.6614761f, 14.5094786f);
 
         struct Scratch
         {

@@ -14,6 +14,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -261,6 +262,28 @@ public:
 
     /** A line of the given thickness, exactly as Graphics::drawLine draws it, through scratchPath. */
     void strokeLine (juce::Graphics& g, float x1, float y1, float x2, float y2, float thickness);
+    /** Graphics::fillEllipse, through scratchPath and fillPathTight. */
+    void fillEllipseTight (juce::Graphics& g, float x, float y, float w, float h);
+    /** Fills a small path with the clip narrowed to it first: the software renderer sizes its
+        scan-line table by the clip, not the shape, so this paints the same pixels far faster. */
+    void fillPathTight (juce::Graphics& g, const juce::Path& path);
+    /** The shortcuts painting takes (narrowed clips, skipping what the second pass hides, reusing
+        the bar image); off only in tests, to show they leave every pixel as it was. */
+    bool paintShortcuts = true;
+
+    // The bar view's image is drawn once per change of what it shows, so the second pass of a
+    // paint only blits it again.
+    std::vector<float> barImageSource;
+    float barImageThreshold = 0.0f;
+    juce::Image barImageDrawnInto; // the image the bars were last drawn into (held, so never mistaken)
+
+    // The panel image resampled to the editor's width, drawn once per size.
+    juce::Image panelBandImage;
+    int panelBandEditorHeight = 0;
+    /** One display curve from curveYResults, segment by segment; yOf gives column j's y (below 0:
+        missing), rgbOf the colour of the segment from j to j + 1. */
+    void drawCurveSegments (juce::Graphics& g, float x, float y, int step, bool eco, const std::function<float (int)>& yOf,
+                            const std::function<juce::uint32 (int)>& rgbOf);
     /** The dirt effect of the worn look (panel specks, spot and edge dirt, the stain). */
     void paintDirtEffect (juce::Graphics& g, int w, int h);
     /** The input level in dB as the readouts and the hold show it. */

@@ -131,3 +131,124 @@ TEST_F (EditorFixture, WithoutImagesThePanelIsDrawnAsBrushedMetal)
     EXPECT_EQ (image.getPixelAt (300, 150), Colour (0xff1e1e1e));
 }
 } // namespace
+
+namespace
+{
+// Painting takes shortcuts (narrowed clips, skipping what the second pass hides, reusing the bar
+// image); with them off it paints the straightforward way. Both must give the same pixels.
+struct ShortcutCase
+{
+    const char* what;
+    int width;
+    float scale;
+    std::function<void (Editor&)> setUp;
+};
+
+class PaintShortcuts : public EditorFixture, public ::testing::WithParamInterface<ShortcutCase>
+{
+};
+
+TEST_P (PaintShortcuts, LeaveEveryPixelAsItWas)
+{
+    const auto& c = GetParam();
+    auto& e = open();
+    tick();
+    e.setSize (c.width, c.width * 4 / 5);
+    e.waveformBuffer.resize (1024);
+    e.gainBuffer.resize (1024);
+    for (int i = 0; i < 1024; ++i)
+    {
+        e.waveformBuffer[(size_t) i] = 0.9f * std::exp (-(float) (i % 170) / 30.0f) + 0.003f;
+        e.gainBuffer[(size_t) i] = 14.0f * std::exp (-(float) ((i + 7) % 170) / 35.0f) - 3.0f;
+    }
+    e.meterInputDb = -9.0f;
+    e.meterGain = 12.0f;
+    e.meterPeak = 15.0f;
+    e.meterPeakHold = 4;
+    c.setUp (e);
+
+    auto render = [&e, &c]
+    {
+        const int w = juce::roundToInt ((float) e.getWidth() * c.scale), h = juce::roundToInt ((float) e.getHeight() * c.scale);
+        return ControlTest::render (w, h, juce::Colours::black, [&e, &c] (juce::Graphics& g)
+                                    {
+                                        g.addTransform (juce::AffineTransform::scale (c.scale));
+                                        e.paintEntireComponent (g, false);
+                                    });
+    };
+
+    e.paintShortcuts = false;
+    const auto plain = render();
+    e.paintShortcuts = true;
+    const auto quick = render();
+    const auto again = render(); // the bar image is reused now
+    int differing = 0;
+    for (int y = 0; y < plain.getHeight(); ++y)
+        for (int x = 0; x < plain.getWidth(); ++x)
+            differing += plain.getPixelAt (x, y) != quick.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (differing, 0) << c.what;
+    if (differing != 0)
+        for (auto [im, n] : { std::pair { &plain, "plain" }, std::pair { &quick, "quick" } })
+        {
+            juce::File f ("/tmp/shortcut-" + juce::String (n) + ".png");
+            f.deleteFile();
+            juce::FileOutputStream out (f);
+            juce::PNGImageFormat().writeImageToStream (*im, out);
+        }
+    EXPECT_TRUE (ControlTest::sameImage (quick, again)) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Editor, PaintShortcuts,
+    ::testing::Values (
+        ShortcutCase { "bars, worn", 900, 1.0f, [] (Editor&) {} },
+        ShortcutCase { "plain view, unclamped, offset", 900, 1.0f,
+                       [] (Editor& e)
+                       {
+                           e.showWaveformBarsFlag = false;
+                           e.clampWaveformsFlag = false;
+                           e.greenCurveOffset = -120.0f;
+                       } },
+        ShortcutCase { "frozen, clean, eco", 1000, 1.0f,
+                       [] (Editor& e)
+                       {
+                           e.frozenWaveform = e.waveformBuffer;
+                           e.frozenGain.assign (1024, 25.0f);
+                           e.waveformFrozen = true;
+                           e.showDirtEffectFlag = false;
+                           e.processorRef.ecoMode = true;
+                       } },
+        ShortcutCase { "drawn panel", 1350, 1.0f, [] (Editor& e) { e.imagesLoaded = false; } },
+        ShortcutCase { "scaled by 1.5", 900, 1.5f, [] (Editor& e) { e.clampWaveformsFlag = false; } },
+        ShortcutCase { "scaled by 2", 900, 2.0f, [] (Editor&) {} }),
+    [] (const auto& testInfo) { return "case" + std::to_string (testInfo.index); });
+} // namespace
+
+namespace
+{
+TEST_F (EditorFixture, ResampledPanelIsReusedWithTheSamePixels)
+{
+    auto& e = open();
+    tick();
+    auto band = [&e] (bool shortcuts)
+    {
+        e.paintShortcuts = shortcuts;
+        const int h = e.getHeight();
+        return ControlTest::render (e.getWidth(), h, juce::Colours::black, [&e, h] (juce::Graphics& g)
+                                    {
+                                        g.reduceClipRegion (0, h - 253, e.getWidth(), 253);
+                                        e.paint (g);
+                                    });
+    };
+    // Widths where resampling at other coordinates would round a few pixels differently.
+    for (int w : { 900, 905, 995, 1000, 1120, 1350 })
+    {
+        e.setSize (w, w * 4 / 5);
+        ASSERT_EQ (e.getWidth(), w);
+        const auto plain = band (false);
+        const auto quick = band (true);
+        ASSERT_TRUE (ControlTest::sameImage (plain, quick)) << "width " << w;
+        EXPECT_EQ (e.panelBandImage.getWidth(), w);
+    }
+}
+} // namespace
