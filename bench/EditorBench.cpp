@@ -64,7 +64,8 @@ void paintRefreshRegion (benchmark::State& state)
 {
     OpenEditor open ((int) state.range (0), state.range (1) != 0);
     auto& e = *open.editor;
-    const auto region = e.inputMeterArea.getUnion (e.displayArea).getUnion (e.outputMeterArea).getIntersection (e.getLocalBounds());
+    const auto region =
+        e.inputMeterArea.getUnion (e.displayArea).getUnion (e.outputMeterArea).getIntersection (e.getLocalBounds());
     for (auto _ : state)
     {
         juce::Graphics g (open.image);
@@ -86,14 +87,22 @@ void paintPart (benchmark::State& state)
         juce::Graphics g (open.image);
         switch (part)
         {
-            case 0: e.paint (g); break; // the panel without the children
-            case 1: e.drawWaveform (g, display); break;
-            case 2: e.drawExpansionCurve (g, display); break;
+            case 0:
+                e.paint (g);
+                break; // the panel without the children
+            case 1:
+                e.drawWaveform (g, display);
+                break;
+            case 2:
+                e.drawExpansionCurve (g, display);
+                break;
             case 3:
                 e.drawInputMeter (g, e.inputMeterArea.toFloat());
                 e.drawMeter (g, e.outputMeterArea.toFloat(), e.meterGain);
                 break;
-            case 4: e.paintDirtEffect (g, e.getWidth(), e.getHeight()); break;
+            case 4:
+                e.paintDirtEffect (g, e.getWidth(), e.getHeight());
+                break;
             default:
                 for (auto* child : e.getChildren())
                     if (child->isVisible())
@@ -106,19 +115,19 @@ void paintPart (benchmark::State& state)
 } // namespace
 
 BENCHMARK (paintWholeEditor)
-    ->ArgNames ({ "width", "worn" })
-    ->Args ({ 900, 0 })
-    ->Args ({ 900, 1 })
-    ->Args ({ 1350, 0 })
-    ->Args ({ 1350, 1 })
+    ->ArgNames ({"width", "worn"})
+    ->Args ({900, 0})
+    ->Args ({900, 1})
+    ->Args ({1350, 0})
+    ->Args ({1350, 1})
     ->Unit (benchmark::kMillisecond)
     ->Repetitions (9)
     ->ReportAggregatesOnly (true);
 
 BENCHMARK (paintRefreshRegion)
-    ->ArgNames ({ "width", "worn" })
-    ->Args ({ 900, 1 })
-    ->Args ({ 1350, 1 })
+    ->ArgNames ({"width", "worn"})
+    ->Args ({900, 1})
+    ->Args ({1350, 1})
     ->Unit (benchmark::kMillisecond)
     ->Repetitions (9)
     ->ReportAggregatesOnly (true);
@@ -127,4 +136,3 @@ BENCHMARK (paintPart)
     ->ArgName ("part") // 0 panel, 1 display, 2 transfer curve, 3 meters, 4 worn look, 5 children
     ->DenseRange (0, 5)
     ->Unit (benchmark::kMillisecond);
-

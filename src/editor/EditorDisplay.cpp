@@ -12,7 +12,10 @@ constexpr juce::uint32 expCurveRgb = 0xffa500;
 constexpr juce::uint32 outCurveRgb = 0x90ee90;
 constexpr juce::uint32 hotCurveRgb = 0xff0000;
 
-juce::Colour rgbWithAlpha (juce::uint32 rgb, juce::uint8 alpha) { return juce::Colour (((juce::uint32) alpha << 24) | rgb); }
+juce::Colour rgbWithAlpha (juce::uint32 rgb, juce::uint8 alpha)
+{
+    return juce::Colour (((juce::uint32) alpha << 24) | rgb);
+}
 
 const juce::String clampText ("CLAMP"), freeText ("FREE"), waveText ("WAVE"), glowText ("GLOW"), ecoText ("ECO"),
     expText ("EXP"), outText ("OUT"), pauseText ("PAUSE");
@@ -27,7 +30,8 @@ void SorvanelExpanderAudioProcessorEditor::fillPathTight (juce::Graphics& g, con
         const auto area = path.getBounds().getSmallestIntegerContainer().expanded (2);
         if (! g.clipRegionIntersects (area))
             return;
-        if (g.getClipBounds().getHeight() > area.getHeight() + 8 && g.getInternalContext().getPhysicalPixelScaleFactor() >= 1.0f)
+        if (g.getClipBounds().getHeight() > area.getHeight() + 8 &&
+            g.getInternalContext().getPhysicalPixelScaleFactor() >= 1.0f)
         {
             g.saveState();
             if (g.reduceClipRegion (area))
@@ -46,15 +50,16 @@ void SorvanelExpanderAudioProcessorEditor::strokeLine (juce::Graphics& g, float 
     if (paintShortcuts)
     {
         const float margin = thickness * 0.5f + 2.0f;
-        const auto box = juce::Rectangle<float>::leftTopRightBottom (std::min (x1, x2) - margin, std::min (y1, y2) - margin,
-                                                                     std::max (x1, x2) + margin, std::max (y1, y2) + margin);
+        const auto box =
+            juce::Rectangle<float>::leftTopRightBottom (std::min (x1, x2) - margin, std::min (y1, y2) - margin,
+                                                        std::max (x1, x2) + margin, std::max (y1, y2) + margin);
         if (! g.clipRegionIntersects (box.getSmallestIntegerContainer()))
             return;
     }
 
     // The outline Graphics::drawLine fills, without a fresh path per line.
     scratchPath.clear();
-    scratchPath.addLineSegment ({ x1, y1, x2, y2 }, thickness);
+    scratchPath.addLineSegment ({x1, y1, x2, y2}, thickness);
     fillPathTight (g, scratchPath);
 }
 
@@ -66,8 +71,8 @@ void SorvanelExpanderAudioProcessorEditor::fillEllipseTight (juce::Graphics& g, 
 }
 
 void SorvanelExpanderAudioProcessorEditor::drawCurveSegments (juce::Graphics& g, float x, float y, int step, bool eco,
-                                                               const std::function<float (int)>& yOf,
-                                                               const std::function<juce::uint32 (int)>& rgbOf)
+                                                              const std::function<float (int)>& yOf,
+                                                              const std::function<juce::uint32 (int)>& rgbOf)
 {
     const int columns = (int) curveYResults.size();
     auto segmentX = [x, step] (int j) { return x + (float) (j * step); };
@@ -77,13 +82,13 @@ void SorvanelExpanderAudioProcessorEditor::drawCurveSegments (juce::Graphics& g,
     {
         const float x0 = segmentX (j), y0 = y + yOf (j), x1 = segmentX (j + 1), y1 = y + yOf (j + 1);
         const auto rgb = rgbOf (j);
-        for (const bool glow : { true, false })
+        for (const bool glow : {true, false})
         {
             if (glow && eco)
                 continue;
             g.setColour (rgbWithAlpha (rgb, glow ? 0x4c : 0xcc));
             scratchPath.clear();
-            scratchPath.addLineSegment ({ x0, y0, x1, y1 }, glow ? 4.0f : 2.0f);
+            scratchPath.addLineSegment ({x0, y0, x1, y1}, glow ? 4.0f : 2.0f);
             g.fillPath (scratchPath);
         }
     };
@@ -125,8 +130,8 @@ void SorvanelExpanderAudioProcessorEditor::drawCurveSegments (juce::Graphics& g,
         }
 
         // The glow's half thickness and the line ends' reach around the two points.
-        const auto box = juce::Rectangle<float>::leftTopRightBottom (segmentX (j) - 3.0f, y + std::min (y0, y1) - 3.0f,
-                                                                     segmentX (j + 1) + 3.0f, y + std::max (y0, y1) + 3.0f);
+        const auto box = juce::Rectangle<float>::leftTopRightBottom (
+            segmentX (j) - 3.0f, y + std::min (y0, y1) - 3.0f, segmentX (j + 1) + 3.0f, y + std::max (y0, y1) + 3.0f);
         const auto joined = runLength == 0 ? box : runBox.getUnion (box);
         if (runLength == maxRun || (runLength > 0 && joined.getHeight() > 24.0f))
         {
@@ -146,12 +151,13 @@ void SorvanelExpanderAudioProcessorEditor::drawWaveform (juce::Graphics& g, juce
     const int Wp = (int) w, Hp = (int) h;
     const float right = x + w, bottom = y + h;
 
-    auto read = [] (const std::atomic<float>* value, float fallback) { return value != nullptr ? value->load() : fallback; };
+    auto read = [] (const std::atomic<float>* value, float fallback)
+    { return value != nullptr ? value->load() : fallback; };
     const auto& params = displayParameterValues;
     const float mixFraction = read (params.mix, 100.0f) / 100.0f;
     const float outputGainDb = read (params.outputGain, 0.0f);
-    const float makeupDb = read (params.autoGain, 0.0f) >= 0.5f ? processorRef.effectiveMakeupDb.load()
-                                                                 : read (params.makeupGain, 0.0f);
+    const float makeupDb =
+        read (params.autoGain, 0.0f) >= 0.5f ? processorRef.effectiveMakeupDb.load() : read (params.makeupGain, 0.0f);
     const bool eco = processorRef.ecoMode;
     const float thr = (float) thresholdFader.getValue();
 
@@ -161,19 +167,20 @@ void SorvanelExpanderAudioProcessorEditor::drawWaveform (juce::Graphics& g, juce
     const int M = (int) G.size();
 
     // 1. The offscreen image follows the display's size and position, nothing else.
-    if (! displayImage.isValid() || displayImage.getWidth() != Wp || displayImage.getHeight() != Hp
-        || displayImageBounds != bounds)
+    if (! displayImage.isValid() || displayImage.getWidth() != Wp || displayImage.getHeight() != Hp ||
+        displayImageBounds != bounds)
     {
         displayImage = Wp > 0 && Hp > 0 ? juce::Image (juce::Image::ARGB, Wp, Hp, true) : juce::Image();
         displayImageBounds = bounds;
+        barImageDrawnInto = {};
     }
 
     if (showWaveformBarsFlag)
     {
         // 2. Bar view, drawn into the image and blitted in one go. The image is drawn again only
         // when what it shows has changed, so a paint's second pass just blits it.
-        const bool barsCurrent = paintShortcuts && barImageDrawnInto.getPixelData() == displayImage.getPixelData()
-                                 && barImageThreshold == thr && barImageSource == W;
+        const bool barsCurrent = paintShortcuts && barImageDrawnInto.getPixelData() == displayImage.getPixelData() &&
+                                 barImageThreshold == thr && barImageSource == W;
         if (displayImage.isValid() && ! barsCurrent)
         {
             juce::Graphics ig (displayImage);
@@ -239,7 +246,7 @@ void SorvanelExpanderAudioProcessorEditor::drawWaveform (juce::Graphics& g, juce
 
         const int step = eco ? 4 : 2;
         const int columns = Wp / step;
-        curveYResults.assign ((size_t) std::max (columns, 0), CurveYResult {});
+        curveYResults.assign ((size_t) std::max (columns, 0), CurveYResult{});
 
         for (int j = 0; j < columns; ++j)
         {
@@ -281,9 +288,9 @@ void SorvanelExpanderAudioProcessorEditor::drawWaveform (juce::Graphics& g, juce
                 const float yIn = (float) (Hp - 2) - u * (float) Hp;
                 const float yGain = (float) (Hp - 2) - (gm / 20.0f) * (float) Hp;
                 point.outputY = yIn * (1.0f - mixFraction) + yGain * mixFraction - greenCurveOffset;
-                point.outputHot = (1.0f - mixFraction) * (levelDb + outputGainDb)
-                                      + mixFraction * (levelDb + gm + makeupDb + outputGainDb)
-                                  > -4.0f;
+                point.outputHot = (1.0f - mixFraction) * (levelDb + outputGainDb) +
+                                      mixFraction * (levelDb + gm + makeupDb + outputGainDb) >
+                                  -4.0f;
                 if (clampWaveformsFlag)
                     point.outputY = std::min ((float) (Hp - 2), point.outputY);
             }
@@ -293,40 +300,46 @@ void SorvanelExpanderAudioProcessorEditor::drawWaveform (juce::Graphics& g, juce
         if (columns >= 2)
         {
             if (showExpCurveFlag)
-                drawCurveSegments (g, x, y, step, eco, [this] (int j) { return curveYResults[(size_t) j].expansionY; },
-                                   [] (int) { return expCurveRgb; });
+                drawCurveSegments (
+                    g, x, y, step, eco, [this] (int j) { return curveYResults[(size_t) j].expansionY; },
+                    [] (int) { return expCurveRgb; });
 
             if (showOutCurveFlag)
-                drawCurveSegments (g, x, y, step, eco, [this] (int j) { return curveYResults[(size_t) j].outputY; },
-                                   [this] (int j) { return curveYResults[(size_t) j + 1].outputHot ? hotCurveRgb : outCurveRgb; });
+                drawCurveSegments (
+                    g, x, y, step, eco, [this] (int j) { return curveYResults[(size_t) j].outputY; },
+                    [this] (int j) { return curveYResults[(size_t) j + 1].outputHot ? hotCurveRgb : outCurveRgb; });
         }
 
         g.restoreState();
     }
 
     // 6. The oldest 50 pixels fade into the background.
-    g.setGradientFill (juce::ColourGradient (displayBackground, x, y, displayBackground.withAlpha ((juce::uint8) 0), x + 50.0f,
-                                             y, false));
+    g.setGradientFill (juce::ColourGradient (displayBackground, x, y, displayBackground.withAlpha ((juce::uint8) 0),
+                                             x + 50.0f, y, false));
     g.fillRect (juce::Rectangle<int> ((int) x, (int) y, 50, Hp));
 
     // 7. Curve toggles; the labels only while the live buffers agree in length.
-    expCurveToggleArea = { (int) (right - 28.0f), (int) (bottom - 28.0f), 24, 12 };
-    outCurveToggleArea = { (int) (right - 28.0f), (int) (bottom - 15.0f), 24, 12 };
+    expCurveToggleArea = {(int) (right - 28.0f), (int) (bottom - 28.0f), 24, 12};
+    outCurveToggleArea = {(int) (right - 28.0f), (int) (bottom - 15.0f), 24, 12};
     if (! gainBuffer.empty() && gainBuffer.size() == waveformBuffer.size())
     {
         g.setFont (paintFonts.bold8);
 
         const auto outColour = rgbWithAlpha (outCurveRgb, showOutCurveFlag ? 0xcc : 0x4c);
         g.setColour (outColour);
-        g.drawText (outText, juce::Rectangle<float> ((float) (int) (right - 30.0f), (float) (int) (bottom - 15.0f), 28.0f, 12.0f),
-                    juce::Justification::centredRight, true);
+        g.drawText (
+            outText,
+            juce::Rectangle<float> ((float) (int) (right - 30.0f), (float) (int) (bottom - 15.0f), 28.0f, 12.0f),
+            juce::Justification::centredRight, true);
         if (showOutCurveFlag)
             strokeLine (g, right - 28.0f, bottom - 3.0f, right - 4.0f, bottom - 3.0f, 1.0f);
 
         const auto expColour = rgbWithAlpha (expCurveRgb, showExpCurveFlag ? 0xcc : 0x4c);
         g.setColour (expColour);
-        g.drawText (expText, juce::Rectangle<float> ((float) (int) (right - 30.0f), (float) (int) (bottom - 28.0f), 28.0f, 12.0f),
-                    juce::Justification::centredRight, true);
+        g.drawText (
+            expText,
+            juce::Rectangle<float> ((float) (int) (right - 30.0f), (float) (int) (bottom - 28.0f), 28.0f, 12.0f),
+            juce::Justification::centredRight, true);
         if (showExpCurveFlag)
             strokeLine (g, right - 28.0f, bottom - 16.0f, right - 4.0f, bottom - 16.0f, 1.0f);
     }
@@ -349,7 +362,8 @@ void SorvanelExpanderAudioProcessorEditor::drawWaveform (juce::Graphics& g, juce
     {
         g.setColour (juce::Colour (0xcc00ffff));
         g.setFont (paintFonts.bold12);
-        g.drawText (pauseText, juce::Rectangle<float> ((float) (int) (x + 10.0f), (float) (int) (y + 10.0f), 50.0f, 20.0f),
+        g.drawText (pauseText,
+                    juce::Rectangle<float> ((float) (int) (x + 10.0f), (float) (int) (y + 10.0f), 50.0f, 20.0f),
                     juce::Justification::centred, true);
         g.setColour (juce::Colour (0x4c00ffff));
         g.drawRoundedRectangle (x + 2.0f, y + 2.0f, std::max (w - 4.0f, 0.0f), std::max (h - 4.0f, 0.0f), 2.0f, 2.0f);
@@ -357,10 +371,10 @@ void SorvanelExpanderAudioProcessorEditor::drawWaveform (juce::Graphics& g, juce
 
     // 11. View toggles along the top.
     const int ty = (int) (y + 10.0f);
-    clampToggleArea = { (int) (x + 70.0f), ty, 60, 20 };
-    barsToggleArea = { (int) (x + 140.0f), ty, 50, 20 };
-    glowToggleArea = { (int) (x + 200.0f), ty, 50, 20 };
-    ecoToggleArea = { (int) (x + 260.0f), ty, 40, 20 };
+    clampToggleArea = {(int) (x + 70.0f), ty, 60, 20};
+    barsToggleArea = {(int) (x + 140.0f), ty, 50, 20};
+    glowToggleArea = {(int) (x + 200.0f), ty, 50, 20};
+    ecoToggleArea = {(int) (x + 260.0f), ty, 40, 20};
 
     g.setFont (paintFonts.bold12);
     auto drawToggle = [this, &g] (juce::Rectangle<int> area, const juce::String& text, juce::Colour textColour,
@@ -381,8 +395,8 @@ void SorvanelExpanderAudioProcessorEditor::drawWaveform (juce::Graphics& g, juce
                 juce::Colour (0x4c00ffff), false, {});
     drawToggle (barsToggleArea, waveText, juce::Colour (showWaveformBarsFlag ? 0xb2ffa500 : 0x4cffa500),
                 juce::Colour (0x4cffa500), showWaveformBarsFlag, juce::Colour (0x80ffa500));
-    drawToggle (glowToggleArea, glowText, juce::Colour (glowEnabledFlag ? 0xe600ccff : 0x4c00ccff), juce::Colour (0x4c00ccff),
-                glowEnabledFlag, juce::Colour (0x9900ccff));
+    drawToggle (glowToggleArea, glowText, juce::Colour (glowEnabledFlag ? 0xe600ccff : 0x4c00ccff),
+                juce::Colour (0x4c00ccff), glowEnabledFlag, juce::Colour (0x9900ccff));
     drawToggle (ecoToggleArea, ecoText, juce::Colour (eco ? 0xe600ff00 : 0x4c00ff00), juce::Colour (0x4c00ff00), eco,
                 juce::Colour (0x9900ff00));
 }

@@ -84,7 +84,9 @@ void SorvanelExpanderAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
         {
             gainHold = ! gainHold;
             if (gainHold)
-                gainHoldValue = processorRef.expanders.empty() ? 0.0f : std::abs (processorRef.expanders.front()->currentGainDb.load());
+                gainHoldValue = processorRef.expanders.empty()
+                                    ? 0.0f
+                                    : std::abs (processorRef.expanders.front()->currentGainDb.load());
             gainReadout.repaint();
             repaint();
             return;
@@ -130,7 +132,10 @@ void SorvanelExpanderAudioProcessorEditor::mouseDrag (const juce::MouseEvent& e)
     repaint();
 }
 
-void SorvanelExpanderAudioProcessorEditor::mouseUp (const juce::MouseEvent&) { draggingThreshold = false; }
+void SorvanelExpanderAudioProcessorEditor::mouseUp (const juce::MouseEvent&)
+{
+    draggingThreshold = false;
+}
 
 void SorvanelExpanderAudioProcessorEditor::mouseDoubleClick (const juce::MouseEvent& e)
 {
@@ -141,7 +146,8 @@ void SorvanelExpanderAudioProcessorEditor::mouseDoubleClick (const juce::MouseEv
     repaint();
 }
 
-void SorvanelExpanderAudioProcessorEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+void SorvanelExpanderAudioProcessorEditor::mouseWheelMove (const juce::MouseEvent& e,
+                                                           const juce::MouseWheelDetails& wheel)
 {
     // Outside the display the wheel does nothing, and is not handed on to the host either.
     if (! displayArea.contains (e.getEventRelativeTo (this).getPosition()))
@@ -151,7 +157,10 @@ void SorvanelExpanderAudioProcessorEditor::mouseWheelMove (const juce::MouseEven
     repaint();
 }
 
-bool SorvanelExpanderAudioProcessorEditor::keyPressed (const juce::KeyPress&) { return false; }
+bool SorvanelExpanderAudioProcessorEditor::keyPressed (const juce::KeyPress&)
+{
+    return false;
+}
 
 void SorvanelExpanderAudioProcessorEditor::toggleWaveformFreeze()
 {

@@ -12,18 +12,22 @@ struct MeterColours
     juce::Colour highlight; // the glow a third of the way to white, half opaque
 };
 
-const MeterColours blueMeter { 0x00c8ff, juce::Colour (0xff00a8ff), juce::Colour (0x8055daff) };
-const MeterColours yellowMeter { 0xffee00, juce::Colour (0xffffcc00), juce::Colour (0x80fff355) };
-const MeterColours orangeMeter { 0xff8800, juce::Colour (0xffff6600), juce::Colour (0x80ffaf55) };
+const MeterColours blueMeter{0x00c8ff, juce::Colour (0xff00a8ff), juce::Colour (0x8055daff)};
+const MeterColours yellowMeter{0xffee00, juce::Colour (0xffffcc00), juce::Colour (0x80fff355)};
+const MeterColours orangeMeter{0xff8800, juce::Colour (0xffff6600), juce::Colour (0x80ffaf55)};
 
-const juce::String inputCaption ("INPUT"), gainCaption ("GAIN"), scaleTop ("0"), scaleMiddle ("-20"), scaleBottom ("-40");
+const juce::String inputCaption ("INPUT"), gainCaption ("GAIN"), scaleTop ("0"), scaleMiddle ("-20"),
+    scaleBottom ("-40");
 
-juce::Colour glow (juce::uint32 rgb, juce::uint8 alpha) { return juce::Colour (((juce::uint32) alpha << 24) | rgb); }
+juce::Colour glow (juce::uint32 rgb, juce::uint8 alpha)
+{
+    return juce::Colour (((juce::uint32) alpha << 24) | rgb);
+}
 
 } // namespace
 
-float SorvanelExpanderAudioProcessorEditor::calculateKneeExpansion (float inputDb, float threshold, float ratio, float knee,
-                                                                    float range) const
+float SorvanelExpanderAudioProcessorEditor::calculateKneeExpansion (float inputDb, float threshold, float ratio,
+                                                                    float knee, float range) const
 {
     // Upward gain for a level d dB above the threshold, limited to the range.
     auto expansion = [ratio, range] (float d) { return std::min (range, (ratio - 1.0f) / ratio * d); };
@@ -88,7 +92,8 @@ void SorvanelExpanderAudioProcessorEditor::drawExpansionCurve (juce::Graphics& g
     if (! scratchPath.isEmpty())
     {
         g.setColour (juce::Colours::white);
-        g.strokePath (scratchPath, juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+        g.strokePath (scratchPath,
+                      juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     }
 
     g.setColour (juce::Colour (0xff606060));
@@ -111,7 +116,10 @@ struct MeterPainter
     {
     }
 
-    void line (float x1, float y1, float x2, float y2, float thickness) const { editor.strokeLine (g, x1, y1, x2, y2, thickness); }
+    void line (float x1, float y1, float x2, float y2, float thickness) const
+    {
+        editor.strokeLine (g, x1, y1, x2, y2, thickness);
+    }
 
     // Graphics::fillRoundedRectangle's shape in the current fill.
     void rounded (float x, float y, float w, float h, float corner) const
@@ -131,7 +139,8 @@ struct MeterPainter
     {
         rounded (b.getX(), b.getY(), b.getWidth(), b.getHeight(), 5.0f, juce::Colour (0xff0a0a15));
 
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff101020), ix, iy, juce::Colour (0xff1a1a30), ix, iy + ih, false));
+        g.setGradientFill (
+            juce::ColourGradient (juce::Colour (0xff101020), ix, iy, juce::Colour (0xff1a1a30), ix, iy + ih, false));
         rounded (ix, iy, iw, ih, 4.0f);
 
         g.setColour (juce::Colour (0x80000000));
@@ -152,10 +161,14 @@ struct MeterPainter
         if (v <= 0.001f)
             return;
         const float barX = ix + 2.0f, barW = iw - 4.0f, barH = v * ih, barTop = iy + ih - barH;
-        rounded (barX - 8.0f, barTop - 3.0f, std::max (barW + 16.0f, 0.0f), std::max (barH + 6.0f, 0.0f), 6.0f, glow (colours.glowRgb, 0x14));
-        rounded (barX - 5.0f, barTop - 2.0f, std::max (barW + 10.0f, 0.0f), std::max (barH + 4.0f, 0.0f), 5.0f, glow (colours.glowRgb, 0x1f));
-        rounded (barX - 3.0f, barTop - 1.0f, std::max (barW + 6.0f, 0.0f), std::max (barH + 2.0f, 0.0f), 4.0f, glow (colours.glowRgb, 0x33));
-        rounded (barX - 1.0f, barTop, std::max (barW + 2.0f, 0.0f), std::max (barH, 0.0f), 3.0f, glow (colours.glowRgb, 0x66));
+        rounded (barX - 8.0f, barTop - 3.0f, std::max (barW + 16.0f, 0.0f), std::max (barH + 6.0f, 0.0f), 6.0f,
+                 glow (colours.glowRgb, 0x14));
+        rounded (barX - 5.0f, barTop - 2.0f, std::max (barW + 10.0f, 0.0f), std::max (barH + 4.0f, 0.0f), 5.0f,
+                 glow (colours.glowRgb, 0x1f));
+        rounded (barX - 3.0f, barTop - 1.0f, std::max (barW + 6.0f, 0.0f), std::max (barH + 2.0f, 0.0f), 4.0f,
+                 glow (colours.glowRgb, 0x33));
+        rounded (barX - 1.0f, barTop, std::max (barW + 2.0f, 0.0f), std::max (barH, 0.0f), 3.0f,
+                 glow (colours.glowRgb, 0x66));
         rounded (barX, barTop, barW, barH, 2.0f, colours.bar);
         rounded (barX + 1.0f, barTop, barW - 2.0f, 2.0f, 1.0f, colours.highlight);
     }
@@ -181,9 +194,11 @@ struct MeterPainter
 
         g.setFont (font);
         g.setColour (juce::Colour (0x80000000));
-        g.drawText (caption, juce::Rectangle<float> (bx - 4.0f, by + bh + 9.0f, bw + 10.0f, 12.0f), juce::Justification::centred, true);
+        g.drawText (caption, juce::Rectangle<float> (bx - 4.0f, by + bh + 9.0f, bw + 10.0f, 12.0f),
+                    juce::Justification::centred, true);
         g.setColour (SorvanelColours::captionText);
-        g.drawText (caption, juce::Rectangle<float> (bx - 5.0f, by + bh + 8.0f, bw + 10.0f, 12.0f), juce::Justification::centred, true);
+        g.drawText (caption, juce::Rectangle<float> (bx - 5.0f, by + bh + 8.0f, bw + 10.0f, 12.0f),
+                    juce::Justification::centred, true);
     }
 };
 } // namespace
@@ -199,12 +214,15 @@ void SorvanelExpanderAudioProcessorEditor::drawInputMeter (juce::Graphics& g, ju
     auto shadowThenText = [&g] (const juce::String& text, int sx, int sy, int tx, int ty, int width)
     {
         g.setColour (juce::Colour (0x80000000));
-        g.drawText (text, juce::Rectangle<float> ((float) sx, (float) sy, (float) width, 10.0f), juce::Justification::centredLeft, true);
+        g.drawText (text, juce::Rectangle<float> ((float) sx, (float) sy, (float) width, 10.0f),
+                    juce::Justification::centredLeft, true);
         g.setColour (juce::Colour (0xff607080));
-        g.drawText (text, juce::Rectangle<float> ((float) tx, (float) ty, (float) width, 10.0f), juce::Justification::centredLeft, true);
+        g.drawText (text, juce::Rectangle<float> ((float) tx, (float) ty, (float) width, 10.0f),
+                    juce::Justification::centredLeft, true);
     };
     shadowThenText (scaleTop, shadowX, (int) (m.iy + 3.0f), textX, (int) (m.iy + 2.0f), 15);
-    shadowThenText (scaleMiddle, shadowX, (int) (m.iy + m.ih / 2.0f - 4.0f), textX, (int) (m.iy + m.ih / 2.0f - 5.0f), 20);
+    shadowThenText (scaleMiddle, shadowX, (int) (m.iy + m.ih / 2.0f - 4.0f), textX, (int) (m.iy + m.ih / 2.0f - 5.0f),
+                    20);
     shadowThenText (scaleBottom, shadowX, (int) (m.iy + m.ih - 13.0f), textX, (int) (m.iy + m.ih - 14.0f), 20);
 
     const float v = juce::jlimit (0.0f, 1.0f, (meterInputDb + 40.0f) / 40.0f);

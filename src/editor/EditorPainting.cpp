@@ -16,7 +16,8 @@ const juce::String titleText ("SORVANEL UPWARD EXPANDER"), subtitleText ("Upward
     wellUsedText ("WELL-USED");
 
 /** A vertical or horizontal linear gradient through the given stops. */
-juce::ColourGradient gradient (float x1, float y1, float x2, float y2, std::initializer_list<std::pair<double, juce::uint32>> stops)
+juce::ColourGradient gradient (float x1, float y1, float x2, float y2,
+                               std::initializer_list<std::pair<double, juce::uint32>> stops)
 {
     const auto first = *stops.begin(), last = *(stops.end() - 1);
     juce::ColourGradient gr (juce::Colour (first.second), x1, y1, juce::Colour (last.second), x2, y2, false);
@@ -65,9 +66,10 @@ void SorvanelExpanderAudioProcessorEditor::paint (juce::Graphics& g)
                     juce::Graphics band (whole);
                     band.reduceClipRegion (0, h - 253, w, 253);
                     band.fillAll (panelBase);
-                    band.drawImage (panelImage, 0, h - 253, w, 253, 0, 0, panelImage.getWidth(), panelImage.getHeight());
+                    band.drawImage (panelImage, 0, h - 253, w, 253, 0, 0, panelImage.getWidth(),
+                                    panelImage.getHeight());
                 }
-                panelBandImage = whole.getClippedImage ({ 0, h - 253, w, 253 }).createCopy();
+                panelBandImage = whole.getClippedImage ({0, h - 253, w, 253}).createCopy();
                 panelBandEditorHeight = h;
             }
             g.drawImageAt (panelBandImage, 0, h - 253);
@@ -79,9 +81,9 @@ void SorvanelExpanderAudioProcessorEditor::paint (juce::Graphics& g)
     }
     else
     {
-        g.setGradientFill (gradient (0.0f, 0.0f, 0.0f, hf,
-                                     { { 0.0, 0xff3a3a4a }, { 0.15, 0xff353545 }, { 0.5, 0xff282838 }, { 0.85, 0xff202030 },
-                                       { 1.0, 0xff1a1a2a } }));
+        g.setGradientFill (gradient (
+            0.0f, 0.0f, 0.0f, hf,
+            {{0.0, 0xff3a3a4a}, {0.15, 0xff353545}, {0.5, 0xff282838}, {0.85, 0xff202030}, {1.0, 0xff1a1a2a}}));
         g.fillAll();
         drawScanLines (h, juce::Colour (0x40000000), juce::Colour (0x14000000));
     }
@@ -100,7 +102,8 @@ void SorvanelExpanderAudioProcessorEditor::paint (juce::Graphics& g)
         g.drawImage (headerImage, 0, 0, w, hh, 0, 0, headerImage.getWidth(), headerImage.getHeight());
     else
     {
-        g.setGradientFill (gradient (0.0f, 0.0f, 0.0f, (float) hh, { { 0.0, 0xff353545 }, { 0.5, 0xff252535 }, { 1.0, 0xff1a1a2a } }));
+        g.setGradientFill (
+            gradient (0.0f, 0.0f, 0.0f, (float) hh, {{0.0, 0xff353545}, {0.5, 0xff252535}, {1.0, 0xff1a1a2a}}));
         g.fillRect (0, 0, w, hh);
         drawScanLines (std::max (hh, 1), juce::Colour (0x33000000), juce::Colour (0x0f000000));
     }
@@ -109,7 +112,8 @@ void SorvanelExpanderAudioProcessorEditor::paint (juce::Graphics& g)
     const int titleHeight = std::min (h, 30);
     g.setColour (juce::Colours::white);
     g.setFont (paintFonts.bold16);
-    g.drawText (titleText, juce::Rectangle<float> (0.0f, 0.0f, wf, (float) titleHeight), juce::Justification::centred, true);
+    g.drawText (titleText, juce::Rectangle<float> (0.0f, 0.0f, wf, (float) titleHeight), juce::Justification::centred,
+                true);
     g.setColour (SorvanelColours::accent);
     g.setFont (paintFonts.plain10);
     g.drawText (subtitleText, juce::Rectangle<float> (0.0f, (float) titleHeight, wf, (float) (hh - titleHeight)),
@@ -119,11 +123,13 @@ void SorvanelExpanderAudioProcessorEditor::paint (juce::Graphics& g)
     if (logoImage.isValid())
     {
         const int dw = (int) (1.2 * logoImage.getWidth()), dh = (int) (1.2 * logoImage.getHeight());
-        g.drawImage (logoImage, (w - dw) / 2, h + (250 - dh) / 2 - 220, dw, dh, 0, 0, logoImage.getWidth(), logoImage.getHeight());
+        g.drawImage (logoImage, (w - dw) / 2, h + (250 - dh) / 2 - 220, dw, dh, 0, 0, logoImage.getWidth(),
+                     logoImage.getHeight());
     }
 
     // 6-7. The display, the transfer curve and the meters.
-    const juce::Rectangle<float> display (115.0f, (float) (hh + 10), (float) std::max (0, w - 185), (float) std::max (0, h - 340));
+    const juce::Rectangle<float> display (115.0f, (float) (hh + 10), (float) std::max (0, w - 185),
+                                          (float) std::max (0, h - 340));
     // The second pass starts each meter, and the display in its plain view, with an opaque fill
     // that hides whatever the first pass drew inside it, so the first pass skips those insides:
     // the same pixels, drawn once. (The bar view's image is blitted in the opacity of the colour
@@ -131,9 +137,11 @@ void SorvanelExpanderAudioProcessorEditor::paint (juce::Graphics& g)
     auto drawDisplays = [this, &g, display] (bool firstPassShortcut)
     {
         // (Only unscaled: a scaled context would clip the skipped areas with soft edges.)
-        const bool firstPass = firstPassShortcut && paintShortcuts && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+        const bool firstPass =
+            firstPassShortcut && paintShortcuts && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
         const bool skipDisplay = firstPass && ! showWaveformBarsFlag;
-        const auto meterInside = [] (juce::Rectangle<int> m) { return juce::Rectangle<int> (m.getX() + 1, m.getY() + 6, m.getWidth() - 2, m.getHeight() - 12); };
+        const auto meterInside = [] (juce::Rectangle<int> m)
+        { return juce::Rectangle<int> (m.getX() + 1, m.getY() + 6, m.getWidth() - 2, m.getHeight() - 12); };
         if (skipDisplay)
         {
             g.saveState();
@@ -162,41 +170,54 @@ void SorvanelExpanderAudioProcessorEditor::paint (juce::Graphics& g)
         const float mb = (float) inputMeterArea.getBottom();
         g.setFont (paintFonts.bold8);
         g.setColour (juce::Colour (0x80000000));
-        g.drawText (thresholdCaption, juce::Rectangle<float> (fx - 4.0f, mb + 9.0f, fw + 10.0f, 12.0f), juce::Justification::centred, true);
+        g.drawText (thresholdCaption, juce::Rectangle<float> (fx - 4.0f, mb + 9.0f, fw + 10.0f, 12.0f),
+                    juce::Justification::centred, true);
         g.setColour (SorvanelColours::captionText);
-        g.drawText (thresholdCaption, juce::Rectangle<float> (fx - 5.0f, mb + 8.0f, fw + 10.0f, 12.0f), juce::Justification::centred, true);
+        g.drawText (thresholdCaption, juce::Rectangle<float> (fx - 5.0f, mb + 8.0f, fw + 10.0f, 12.0f),
+                    juce::Justification::centred, true);
     }
 
     // 9. Version.
     g.setColour (juce::Colour (0x80808080));
     g.setFont (paintFonts.plain9);
-    g.drawText (versionText, juce::Rectangle<float> (wf - 150.0f, hf - 16.0f, 140.0f, 15.0f), juce::Justification::centred, true);
+    g.drawText (versionText, juce::Rectangle<float> (wf - 150.0f, hf - 16.0f, 140.0f, 15.0f),
+                juce::Justification::centred, true);
 
     // 10. Gloss over the drawn bands.
     if (! imagesLoaded)
     {
-        g.setGradientFill (gradient (0.0f, 0.0f, 0.0f, 70.0f,
-                                     { { 0.0, 0x0d000000 }, { 0.3, 0x1affffff }, { 0.5, 0x1fffffff }, { 0.7, 0x14ffffff },
-                                       { 1.0, 0x0d000000 } }));
+        g.setGradientFill (
+            gradient (0.0f, 0.0f, 0.0f, 70.0f,
+                      {{0.0, 0x0d000000}, {0.3, 0x1affffff}, {0.5, 0x1fffffff}, {0.7, 0x14ffffff}, {1.0, 0x0d000000}}));
         g.fillRect (0, 0, w, 70);
 
         g.setGradientFill (gradient (0.0f, hf - 250.0f, 0.0f, hf,
-                                     { { 0.0, 0x0d000000 }, { 0.25, 0x1fffffff }, { 0.4, 0x2effffff }, { 0.5, 0x33ffffff },
-                                       { 0.6, 0x2effffff }, { 0.75, 0x1fffffff }, { 1.0, 0x0d000000 } }));
+                                     {{0.0, 0x0d000000},
+                                      {0.25, 0x1fffffff},
+                                      {0.4, 0x2effffff},
+                                      {0.5, 0x33ffffff},
+                                      {0.6, 0x2effffff},
+                                      {0.75, 0x1fffffff},
+                                      {1.0, 0x0d000000}}));
         g.fillRect (0, h - 250, w, 250);
-        g.setGradientFill (gradient (0.0f, hf - 125.0f, wf, hf - 125.0f,
-                                     { { 0.0, 0x0a000000 }, { 0.35, 0x14ffffff }, { 0.5, 0x1affffff }, { 0.65, 0x14ffffff },
-                                       { 1.0, 0x0a000000 } }));
+        g.setGradientFill (gradient (
+            0.0f, hf - 125.0f, wf, hf - 125.0f,
+            {{0.0, 0x0a000000}, {0.35, 0x14ffffff}, {0.5, 0x1affffff}, {0.65, 0x14ffffff}, {1.0, 0x0a000000}}));
         g.fillRect (0, h - 250, w, 250);
 
         g.setGradientFill (gradient (0.0f, 70.0f, 0.0f, hf - 250.0f,
-                                     { { 0.0, 0x0d000000 }, { 0.25, 0x14ffffff }, { 0.4, 0x1fffffff }, { 0.5, 0x26ffffff },
-                                       { 0.6, 0x1fffffff }, { 0.75, 0x14ffffff }, { 1.0, 0x0d000000 } }));
+                                     {{0.0, 0x0d000000},
+                                      {0.25, 0x14ffffff},
+                                      {0.4, 0x1fffffff},
+                                      {0.5, 0x26ffffff},
+                                      {0.6, 0x1fffffff},
+                                      {0.75, 0x14ffffff},
+                                      {1.0, 0x0d000000}}));
         g.fillRect (0, 70, w, h - 320);
         const float middleY = (float) (70 + (h - 320) / 2);
-        g.setGradientFill (gradient (0.0f, middleY, wf, middleY,
-                                     { { 0.0, 0x0a000000 }, { 0.35, 0x0fffffff }, { 0.5, 0x14ffffff }, { 0.65, 0x0fffffff },
-                                       { 1.0, 0x0a000000 } }));
+        g.setGradientFill (gradient (
+            0.0f, middleY, wf, middleY,
+            {{0.0, 0x0a000000}, {0.35, 0x0fffffff}, {0.5, 0x14ffffff}, {0.65, 0x0fffffff}, {1.0, 0x0a000000}}));
         g.fillRect (0, 70, w, h - 320);
     }
 
@@ -208,10 +229,11 @@ void SorvanelExpanderAudioProcessorEditor::paint (juce::Graphics& g)
         paintDirtEffect (g, w, h);
 
     // 13. The switch for the worn look.
-    dirtToggleArea = { 12, 48, 65, 14 };
+    dirtToggleArea = {12, 48, 65, 14};
     g.setFont (paintFonts.plain9);
     g.setColour (juce::Colour (showDirtEffectFlag ? 0x66808080 : 0xb2909090));
-    g.drawText (showDirtEffectFlag ? cleanUpText : wellUsedText, dirtToggleArea.toFloat(), juce::Justification::centredLeft, true);
+    g.drawText (showDirtEffectFlag ? cleanUpText : wellUsedText, dirtToggleArea.toFloat(),
+                juce::Justification::centredLeft, true);
 }
 
 void SorvanelExpanderAudioProcessorEditor::paintDirtEffect (juce::Graphics& g, int w, int h)
@@ -241,9 +263,9 @@ void SorvanelExpanderAudioProcessorEditor::paintDirtEffect (juce::Graphics& g, i
             juce::uint32 rgb;
             float alpha0;
         };
-        const Group groups[] { { 60, 0.0f, wf, hf - 250.0f, 250.0f, 1.0f, 2.0f, 0xff1a1a1a, 0.15f },
-                               { 50, 50.0f, wf - 100.0f, 80.0f, hf - 120.0f, 0.8f, 1.5f, 0xffffffff, 0.06f },
-                               { 20, 0.0f, wf, 0.0f, 70.0f, 0.8f, 1.2f, 0xff1e1e1e, 0.12f } };
+        const Group groups[]{{60, 0.0f, wf, hf - 250.0f, 250.0f, 1.0f, 2.0f, 0xff1a1a1a, 0.15f},
+                             {50, 50.0f, wf - 100.0f, 80.0f, hf - 120.0f, 0.8f, 1.5f, 0xffffffff, 0.06f},
+                             {20, 0.0f, wf, 0.0f, 70.0f, 0.8f, 1.2f, 0xff1e1e1e, 0.12f}};
         for (const auto& group : groups)
             for (int n = 0; n < group.count; ++n)
             {
@@ -272,7 +294,8 @@ void SorvanelExpanderAudioProcessorEditor::paintDirtEffect (juce::Graphics& g, i
         }
 
         const int specks = (int) (8.0f * intensity + 8.0f);
-        const auto speckColour = juce::Colour ((juce::uint32) ((int) (6.0f * intensity + 12.0f) & 0xff) << 24 | 0x1e1e1e);
+        const auto speckColour =
+            juce::Colour ((juce::uint32) ((int) (6.0f * intensity + 12.0f) & 0xff) << 24 | 0x1e1e1e);
         for (int n = 0; n < specks; ++n)
         {
             const float angle = 6.28f * random.nextFloat();
@@ -281,10 +304,10 @@ void SorvanelExpanderAudioProcessorEditor::paintDirtEffect (juce::Graphics& g, i
             speck (x + distance * std::cos (angle), y + distance * std::sin (angle), d, speckColour);
         }
     };
-    const std::pair<float, float> upperRow[] { { 70.0f, 0.5f },  { 228.0f, 2.5f }, { 328.0f, 2.5f }, { 458.0f, 2.5f },
-                                               { 553.0f, 4.0f }, { 718.0f, 0.5f }, { 848.0f, 0.5f } };
-    const std::pair<float, float> lowerRow[] { { 70.0f, 0.4f },  { 138.0f, 0.4f }, { 208.0f, 0.4f }, { 628.0f, 0.4f },
-                                               { 718.0f, 0.4f }, { 788.0f, 4.0f }, { 858.0f, 0.4f }, { 560.0f, 4.0f } };
+    const std::pair<float, float> upperRow[]{{70.0f, 0.5f},  {228.0f, 2.5f}, {328.0f, 2.5f}, {458.0f, 2.5f},
+                                             {553.0f, 4.0f}, {718.0f, 0.5f}, {848.0f, 0.5f}};
+    const std::pair<float, float> lowerRow[]{{70.0f, 0.4f},  {138.0f, 0.4f}, {208.0f, 0.4f}, {628.0f, 0.4f},
+                                             {718.0f, 0.4f}, {788.0f, 4.0f}, {858.0f, 0.4f}, {560.0f, 4.0f}};
     for (auto [x, intensity] : upperRow)
         spotDirt (x, hf - 185.0f, intensity);
     for (auto [x, intensity] : lowerRow)
@@ -326,7 +349,8 @@ void SorvanelExpanderAudioProcessorEditor::paintDirtEffect (juce::Graphics& g, i
         }
 
         const int specks = (int) (intensity + 2.0f);
-        const auto speckColour = juce::Colour ((juce::uint32) ((int) (3.0f * intensity + 12.0f) & 0xff) << 24 | 0x1e1e1e);
+        const auto speckColour =
+            juce::Colour ((juce::uint32) ((int) (3.0f * intensity + 12.0f) & 0xff) << 24 | 0x1e1e1e);
         for (int n = 0; n < specks; ++n)
         {
             const float px = left + (float) rw * (0.1f + 0.8f * random.nextFloat());
@@ -346,19 +370,19 @@ void SorvanelExpanderAudioProcessorEditor::paintDirtEffect (juce::Graphics& g, i
         const float yb = (float) stained.getY() - 4.0f;
         const float left = ((float) cx - 14.3307381f) - 2.795192f;
 
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0x12282623), left + 14.3307381f, yb, juce::Colour (0x00282623),
-                                                 left + 28.6614761f, yb, true));
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0x12282623), left + 14.3307381f, yb,
+                                                 juce::Colour (0x00282623), left + 28.6614761f, yb, true));
         fillEllipseTight (g, left, yb - 7.25473928f, 28.6614761f, 14.5094786f);
 
         struct Scratch
         {
             float dx, dy0, extra, dyEnd;
         };
-        const Scratch scratches[] { { 3.6715703f, 0.0f, 1.36640751f, 1.02749681f },
-                                    { 3.43330026f, 2.90189576f, 0.434880316f, 0.473225057f },
-                                    { 0.438707769f, 5.80379152f, 4.00243902f, 0.153931007f },
-                                    { 1.53797817f, 8.70568752f, 4.83736086f, 1.05780232f },
-                                    { 0.110830799f, 11.607583f, 1.52299511f, 0.159770817f } };
+        const Scratch scratches[]{{3.6715703f, 0.0f, 1.36640751f, 1.02749681f},
+                                  {3.43330026f, 2.90189576f, 0.434880316f, 0.473225057f},
+                                  {0.438707769f, 5.80379152f, 4.00243902f, 0.153931007f},
+                                  {1.53797817f, 8.70568752f, 4.83736086f, 1.05780232f},
+                                  {0.110830799f, 11.607583f, 1.52299511f, 0.159770817f}};
         const float xb = left + 3.0f, yc = yb - 4.83649302f;
         g.setColour (juce::Colour (0x0c23211e));
         for (const auto& s : scratches)

@@ -14,8 +14,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
-#include <functional>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -222,8 +222,8 @@ public:
 
     //==============================================================================================
     // Display, meters and panel painting (EditorDisplay.cpp, EditorMeters.cpp, EditorPainting.cpp):
-    // everything painting keeps between paints, so a repaint allocates nothing of its own beyond
-    // what the graphics calls need.
+    // helpers, and everything painting keeps between paints, so that a repaint allocates nothing
+    // of its own beyond what the graphics calls need.
 
     /** One sampled column of the display's curves; a y below 0 marks a missing point. */
     struct CurveYResult
@@ -255,11 +255,6 @@ public:
         juce::Font plain8, bold8, plain9, plain10, bold12, bold16;
     };
 
-    DisplayParameterValues displayParameterValues { processorRef.parameters };
-    PaintFonts paintFonts;
-    std::vector<CurveYResult> curveYResults; // per call of drawWaveform; capacity kept
-    juce::Path scratchPath;                  // reused for lines and the transfer curve
-
     /** A line of the given thickness, exactly as Graphics::drawLine draws it, through scratchPath. */
     void strokeLine (juce::Graphics& g, float x1, float y1, float x2, float y2, float thickness);
     /** Graphics::fillEllipse, through scratchPath and fillPathTight. */
@@ -267,8 +262,23 @@ public:
     /** Fills a small path with the clip narrowed to it first: the software renderer sizes its
         scan-line table by the clip, not the shape, so this paints the same pixels far faster. */
     void fillPathTight (juce::Graphics& g, const juce::Path& path);
+    /** One display curve from curveYResults, segment by segment; yOf gives column j's y (below 0:
+        missing), rgbOf the colour of the segment from j to j + 1. */
+    void drawCurveSegments (juce::Graphics& g, float x, float y, int step, bool eco,
+                            const std::function<float (int)>& yOf, const std::function<juce::uint32 (int)>& rgbOf);
+    /** The dirt effect of the worn look (panel specks, spot and edge dirt, the stain). */
+    void paintDirtEffect (juce::Graphics& g, int w, int h);
+    /** The input level in dB as the readouts and the hold show it. */
+    float currentInputLevelDb() const;
+
+    DisplayParameterValues displayParameterValues { processorRef.parameters };
+    PaintFonts paintFonts;
+    std::vector<CurveYResult> curveYResults; // per call of drawWaveform; capacity kept
+    juce::Path scratchPath;                  // reused for lines, ellipses, rectangles and the transfer curve
+
     /** The shortcuts painting takes (narrowed clips, skipping what the second pass hides, reusing
-        the bar image); off only in tests, to show they leave every pixel as it was. */
+        the bar image and the resampled panel); off only in tests, to show they leave every pixel
+        as it was. */
     bool paintShortcuts = true;
 
     // The bar view's image is drawn once per change of what it shows, so the second pass of a
@@ -277,17 +287,11 @@ public:
     float barImageThreshold = 0.0f;
     juce::Image barImageDrawnInto; // the image the bars were last drawn into (held, so never mistaken)
 
-    // The panel image resampled to the editor's width, drawn once per size.
+    // The panel image resampled to the editor's size, made once per size.
     juce::Image panelBandImage;
     int panelBandEditorHeight = 0;
-    /** One display curve from curveYResults, segment by segment; yOf gives column j's y (below 0:
-        missing), rgbOf the colour of the segment from j to j + 1. */
-    void drawCurveSegments (juce::Graphics& g, float x, float y, int step, bool eco, const std::function<float (int)>& yOf,
-                            const std::function<juce::uint32 (int)>& rgbOf);
-    /** The dirt effect of the worn look (panel specks, spot and edge dirt, the stain). */
-    void paintDirtEffect (juce::Graphics& g, int w, int h);
-    /** The input level in dB as the readouts and the hold show it. */
-    float currentInputLevelDb() const;
+    // End of display, meters and panel painting.
+    //==============================================================================================
 
 private:
     // Construction steps, each in the file of its concern.

@@ -34,19 +34,23 @@ inline juce::AudioBuffer<float> make (double sampleRate, double seconds, double 
     {
         const double at = n * beat;
         if (n % 2 == 0)
-            add (at, 0.45, [&] (double t, double& phase)
+            add (at, 0.45,
+                 [&] (double t, double& phase)
                  {
                      phase += twoPi * (45.0 + 90.0 * std::exp (-t * 35.0)) / sampleRate;
                      return 0.85 * std::exp (-t * 7.0) * std::sin (phase);
                  });
         else
-            add (at, 0.3, [&] (double t, double& phase)
+            add (at, 0.3,
+                 [&] (double t, double& phase)
                  {
                      phase += twoPi * 185.0 / sampleRate;
-                     return 0.45 * std::exp (-t * 18.0) * (random.nextFloat() * 2.0 - 1.0) + 0.25 * std::exp (-t * 30.0) * std::sin (phase);
+                     return 0.45 * std::exp (-t * 18.0) * (random.nextFloat() * 2.0 - 1.0) +
+                            0.25 * std::exp (-t * 30.0) * std::sin (phase);
                  });
         for (int h = 0; h < 2; ++h)
-            add (at + h * beat / 2.0, 0.08, [&] (double t, double&)
+            add (at + h * beat / 2.0, 0.08,
+                 [&] (double t, double&)
                  { return (h == 0 ? 0.12 : 0.07) * std::exp (-t * 70.0) * (random.nextFloat() * 2.0 - 1.0); });
     }
     return buffer;

@@ -29,7 +29,7 @@ protected:
 
     juce::Image drawDisplay()
     {
-        return draw (720, 640, [this] (juce::Graphics& g) { editor->drawWaveform (g, { dx, dy, dw, dh }); });
+        return draw (720, 640, [this] (juce::Graphics& g) { editor->drawWaveform (g, {dx, dy, dw, dh}); });
     }
 
     // Image x of the display column at pixel offset p.
@@ -76,10 +76,10 @@ TEST_F (DisplayTest, ExpansionCurveVanishesAtTwentyDecibelsWhenClamped)
 
     auto image = drawDisplay();
     // 19 dB sits 5% of the height below the top: y = 298 - 285 = 13 in the display.
-    EXPECT_GT (count (image, { column (370), (int) dy + 8, 320, 12 }, orange), 200);
+    EXPECT_GT (count (image, {column (370), (int) dy + 8, 320, 12}, orange), 200);
     // 20 dB would be at -2, two pixels above the display: the points are dropped instead.
-    EXPECT_EQ (count (image, { column (60), 0, 280, (int) dy + 6 }, orange), 0);
-    EXPECT_EQ (count (image, { column (60), 0, 280, (int) dy + 40 }, orange), 0);
+    EXPECT_EQ (count (image, {column (60), 0, 280, (int) dy + 6}, orange), 0);
+    EXPECT_EQ (count (image, {column (60), 0, 280, (int) dy + 40}, orange), 0);
 }
 
 TEST_F (DisplayTest, UnclampedCurvesRunBelowTheDisplayAndClampedOnesStopAtItsFloor)
@@ -94,7 +94,7 @@ TEST_F (DisplayTest, UnclampedCurvesRunBelowTheDisplayAndClampedOnesStopAtItsFlo
 
     e.clampWaveformsFlag = false;
     auto free = drawDisplay();
-    EXPECT_GT (count (free, { column (100), (int) dy + 445, 500, 8 }, green), 400);
+    EXPECT_GT (count (free, {column (100), (int) dy + 445, 500, 8}, green), 400);
     EXPECT_EQ (count (free, floorRows, green), 0);
 
     e.clampWaveformsFlag = true;
@@ -107,7 +107,7 @@ TEST_F (DisplayTest, UnclampedCurvesRunBelowTheDisplayAndClampedOnesStopAtItsFlo
     e.showExpCurveFlag = true;
     e.gainBuffer.assign (1024, -5.0f);
     e.clampWaveformsFlag = false;
-    EXPECT_GT (count (drawDisplay(), { column (100), (int) dy + 370, 500, 8 }, orange), 400);
+    EXPECT_GT (count (drawDisplay(), {column (100), (int) dy + 370, 500, 8}, orange), 400);
     e.clampWaveformsFlag = true;
     EXPECT_EQ (count (drawDisplay(), belowDisplay, orange), 0);
 }
@@ -128,8 +128,8 @@ TEST_F (DisplayTest, WheelOffsetCanLiftTheOutputCurveOutOfSight)
 
     e.greenCurveOffset = 800.0f;
     auto image = drawDisplay();
-    EXPECT_EQ (count (image, { 0, 0, 720, (int) (dy + dh) - 40 }, green), 0);
-    EXPECT_EQ (count (image, { 0, 0, 720, (int) dy }, red), 0);
+    EXPECT_EQ (count (image, {0, 0, 720, (int) (dy + dh) - 40}, green), 0);
+    EXPECT_EQ (count (image, {0, 0, 720, (int) dy}, red), 0);
 }
 
 TEST_F (DisplayTest, CurveLabelsNeedLiveBuffersOfEqualLengthEvenWhileFrozen)
@@ -143,14 +143,15 @@ TEST_F (DisplayTest, CurveLabelsNeedLiveBuffersOfEqualLengthEvenWhileFrozen)
     e.frozenGain.assign (1024, 5.0f);
     e.waveformBuffer.assign (1024, 0.0f);
     const R labels ((int) (dx + dw) - 30, (int) (dy + dh) - 28, 28, 24); // above the threshold line
-    auto labelPixels = [&labels] (const juce::Image& im) { return count (im, labels, orange) + count (im, labels, green); };
+    auto labelPixels = [&labels] (const juce::Image& im)
+    { return count (im, labels, orange) + count (im, labels, green); };
 
     e.gainBuffer.assign (512, 0.0f);
     auto unequal = drawDisplay();
     EXPECT_EQ (labelPixels (unequal), 0);
     // The frozen curves and the badge are drawn all the same.
-    EXPECT_GT (count (unequal, { column (60), (int) dy + 200, 560, 60 }, orange), 200);
-    EXPECT_GT (count (unequal, { (int) dx + 10, (int) dy + 10, 50, 20 }, cyan), 10);
+    EXPECT_GT (count (unequal, {column (60), (int) dy + 200, 560, 60}, orange), 200);
+    EXPECT_GT (count (unequal, {(int) dx + 10, (int) dy + 10, 50, 20}, cyan), 10);
 
     e.gainBuffer.clear();
     EXPECT_EQ (labelPixels (drawDisplay()), 0);
@@ -221,7 +222,10 @@ TEST_F (EditorFixture, DisplayImageIsMadeOnlyWhenTheDisplayChangesSize)
     e.waveformBuffer.assign (1024, 0.5f);
     e.gainBuffer.assign (1024, 3.0f);
 
-    auto paint = [&e] { ControlTest::render (e.getWidth(), e.getHeight(), juce::Colours::black, [&e] (juce::Graphics& g) { e.paint (g); }); };
+    auto paint = [&e] {
+        ControlTest::render (e.getWidth(), e.getHeight(), juce::Colours::black,
+                             [&e] (juce::Graphics& g) { e.paint (g); });
+    };
     paint();
     ASSERT_TRUE (e.displayImage.isValid());
     EXPECT_EQ (e.displayImage.getBounds(), R (0, 0, 715, 380));

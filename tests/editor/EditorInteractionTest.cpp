@@ -28,7 +28,10 @@ protected:
                              [this] (juce::Graphics& g) { editor->paint (g); });
     }
 
-    juce::MouseEvent at (float x, float y, int clicks = 1) { return ControlTest::mouseEvent (*editor, { x, y }, juce::ModifierKeys::leftButtonModifier, {}, clicks); }
+    juce::MouseEvent at (float x, float y, int clicks = 1)
+    {
+        return ControlTest::mouseEvent (*editor, {x, y}, juce::ModifierKeys::leftButtonModifier, {}, clicks);
+    }
     juce::MouseEvent at (juce::Component& c, P p) { return ControlTest::mouseEvent (c, p); }
 
     void press (float x, float y)
@@ -45,7 +48,7 @@ protected:
 
     void wheel (float x, float y, float deltaY)
     {
-        juce::MouseWheelDetails details {};
+        juce::MouseWheelDetails details{};
         details.deltaY = deltaY;
         editor->mouseWheelMove (at (x, y), details);
     }
@@ -65,7 +68,7 @@ TEST_F (InteractionTest, PressesNearTheThresholdLineDragElsewhereTheyFreeze)
         e.mouseUp (at (400.0f, (float) y));
         EXPECT_FALSE (e.draggingThreshold);
     }
-    for (int y : { 190, 193, 210 })
+    for (int y : {190, 193, 210})
     {
         e.mouseDown (at (400.0f, (float) y));
         EXPECT_FALSE (e.draggingThreshold) << "y " << y;
@@ -83,8 +86,8 @@ TEST_F (InteractionTest, DraggingMapsTheDisplayHeightToZeroToMinusSixty)
     e.mouseDown (at (400.0f, 201.0f));
     ASSERT_TRUE (e.draggingThreshold);
 
-    const std::pair<float, float> drags[] { { 70.0f, 0.0f }, { 270.0f, -30.0f }, { 470.0f, -60.0f }, { 700.0f, -60.0f },
-                                            { 20.0f, 0.0f }, { 170.0f, -15.0f } };
+    const std::pair<float, float> drags[]{{70.0f, 0.0f},    {270.0f, -30.0f}, {470.0f, -60.0f},
+                                          {700.0f, -60.0f}, {20.0f, 0.0f},    {170.0f, -15.0f}};
     for (auto [y, expected] : drags)
     {
         e.mouseDrag (at (900.0f, y)); // far right of the display: the drag goes on
@@ -198,7 +201,10 @@ TEST_F (InteractionTest, FreezeShowsTheSnapshotAndStopsTheRefresh)
 
 struct HostSpy : juce::AudioProcessorListener
 {
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override { changes.push_back ({ index, value }); }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        changes.push_back ({index, value});
+    }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
     std::vector<std::pair<int, float>> changes;
 };
@@ -249,11 +255,11 @@ TEST_F (InteractionTest, ViewTogglesFlipTheEditorCopyAndTheProcessorOption)
         bool& copy;
         bool& stored;
     };
-    const Toggle toggles[] { { "EXP", e.expCurveToggleArea, e.showExpCurveFlag, p.showExpCurve },
-                             { "OUT", e.outCurveToggleArea, e.showOutCurveFlag, p.showOutCurve },
-                             { "WAVE", e.barsToggleArea, e.showWaveformBarsFlag, p.showWaveformBars },
-                             { "GLOW", e.glowToggleArea, e.glowEnabledFlag, p.glowEnabled },
-                             { "WELL-USED", e.dirtToggleArea, e.showDirtEffectFlag, p.showDirtEffect } };
+    const Toggle toggles[]{{"EXP", e.expCurveToggleArea, e.showExpCurveFlag, p.showExpCurve},
+                           {"OUT", e.outCurveToggleArea, e.showOutCurveFlag, p.showOutCurve},
+                           {"WAVE", e.barsToggleArea, e.showWaveformBarsFlag, p.showWaveformBars},
+                           {"GLOW", e.glowToggleArea, e.glowEnabledFlag, p.glowEnabled},
+                           {"WELL-USED", e.dirtToggleArea, e.showDirtEffectFlag, p.showDirtEffect}};
     for (const auto& t : toggles)
     {
         const bool before = t.copy;
@@ -282,7 +288,7 @@ TEST_F (InteractionTest, ClickingTheOutputKnobClearsALatchedClip)
     ASSERT_TRUE (e.clipLatched);
     EXPECT_EQ (e.outputSlider.findColour (juce::Slider::rotarySliderFillColourId), juce::Colours::red);
 
-    e.mouseDown (at (e.outputSlider, { 30.0f, 30.0f }));
+    e.mouseDown (at (e.outputSlider, {30.0f, 30.0f}));
     EXPECT_FALSE (e.clipLatched);
     EXPECT_FALSE (proc().clipDetected.load());
     EXPECT_EQ (proc().clipTimeMs.load(), 0);
@@ -290,7 +296,7 @@ TEST_F (InteractionTest, ClickingTheOutputKnobClearsALatchedClip)
     EXPECT_EQ (e.outputSlider.findColour (juce::Slider::rotarySliderFillColourId), Colour (0xff3498db));
 
     // Without a latch the press on the knob changes nothing of the editor's.
-    e.mouseDown (at (e.outputSlider, { 30.0f, 30.0f }));
+    e.mouseDown (at (e.outputSlider, {30.0f, 30.0f}));
     EXPECT_FALSE (e.clipLatched);
     EXPECT_FALSE (e.waveformFrozen);
 }
@@ -299,7 +305,7 @@ TEST_F (InteractionTest, ReadoutsHoldTheirMaximumFromTheClickOn)
 {
     auto& e = openPainted();
     proc().inputPeakLevel = 0.5f; // -6.02 dB
-    e.mouseDown (at (e.inputReadout, { 10.0f, 8.0f }));
+    e.mouseDown (at (e.inputReadout, {10.0f, 8.0f}));
     ASSERT_TRUE (e.inputHold);
     EXPECT_NEAR (e.inputHoldValue, -6.02f, 0.01f);
 
@@ -319,10 +325,10 @@ TEST_F (InteractionTest, ReadoutsHoldTheirMaximumFromTheClickOn)
 
     ASSERT_FALSE (proc().expanders.empty());
     proc().expanders.front()->currentGainDb = 4.5f;
-    e.mouseDown (at (e.gainReadout, { 10.0f, 8.0f }));
+    e.mouseDown (at (e.gainReadout, {10.0f, 8.0f}));
     EXPECT_TRUE (e.gainHold);
     EXPECT_FLOAT_EQ (e.gainHoldValue, 4.5f);
-    e.mouseDown (at (e.gainReadout, { 10.0f, 8.0f }));
+    e.mouseDown (at (e.gainReadout, {10.0f, 8.0f}));
     EXPECT_FALSE (e.gainHold);
 }
 

@@ -14,16 +14,18 @@ protected:
 
     juce::Image drawInput()
     {
-        return draw (100, 360, [this] (juce::Graphics& g) { editor->drawInputMeter (g, R (bx, by, bw, bh).toFloat()); });
+        return draw (100, 360,
+                     [this] (juce::Graphics& g) { editor->drawInputMeter (g, R (bx, by, bw, bh).toFloat()); });
     }
 
     juce::Image drawGain (float value)
     {
-        return draw (100, 360, [this, value] (juce::Graphics& g) { editor->drawMeter (g, R (bx, by, bw, bh).toFloat(), value); });
+        return draw (100, 360,
+                     [this, value] (juce::Graphics& g) { editor->drawMeter (g, R (bx, by, bw, bh).toFloat(), value); });
     }
 
     // The bar column inside the meter, clear of the scale labels at the left.
-    static R barArea (int top, int bottom) { return { bx + 20, top, 10, bottom - top }; }
+    static R barArea (int top, int bottom) { return {bx + 20, top, 10, bottom - top}; }
 
     // Row of a level on the input meter's scale: 0 dB at the top edge, -40 dB at the bottom.
     static int inputRow (float db) { return (int) ((float) by + (1.0f - (db + 40.0f) / 40.0f) * (float) bh); }
@@ -43,7 +45,8 @@ TEST_F (MeterTest, InputMeterShowsNothingAtMinusFortyAndABlueBarAbove)
     auto half = drawInput();
     EXPECT_GT (count (half, barArea (inputRow (-20.0f) + 6, by + bh - 4), blue), 500);
     EXPECT_EQ (count (half, barArea (by + 4, inputRow (-20.0f) - 8), blue), 0);
-    EXPECT_TRUE (bright (half.getPixelAt (bx + bw / 2, inputRow (-20.0f)))) << half.getPixelAt (bx + bw / 2, inputRow (-20.0f)).toString();
+    EXPECT_TRUE (bright (half.getPixelAt (bx + bw / 2, inputRow (-20.0f))))
+        << half.getPixelAt (bx + bw / 2, inputRow (-20.0f)).toString();
 
     // Above 0 dB the bar stays full, in orange.
     e.meterInputDb = 6.0f;

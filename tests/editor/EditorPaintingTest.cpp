@@ -8,10 +8,14 @@ using namespace PaintProbe;
 
 juce::Image paintOnly (Editor& e)
 {
-    return ControlTest::render (e.getWidth(), e.getHeight(), juce::Colours::black, [&e] (juce::Graphics& g) { e.paint (g); });
+    return ControlTest::render (e.getWidth(), e.getHeight(), juce::Colours::black,
+                                [&e] (juce::Graphics& g) { e.paint (g); });
 }
 
-juce::Image wholeEditor (Editor& e) { return ControlTest::snapshot (e); }
+juce::Image wholeEditor (Editor& e)
+{
+    return ControlTest::snapshot (e);
+}
 
 int differingPixels (const juce::Image& a, const juce::Image& b, R area)
 {
@@ -31,13 +35,13 @@ TEST_F (EditorFixture, BeforeTheFirstTickOnlyTheBackgroundAndThePatch)
     EXPECT_EQ (before.getPixelAt (15, 12), Colour (0xff232d48));
     EXPECT_EQ (before.getPixelAt (450, 300), Colour (0xff1e2840)); // no display yet
     // No header image, no title: the header band is the plain base colour.
-    EXPECT_EQ (count (before, { 0, 0, 900, 70 }, [] (Colour c) { return c != Colour (0xff232d48); }), 0);
+    EXPECT_EQ (count (before, {0, 0, 900, 70}, [] (Colour c) { return c != Colour (0xff232d48); }), 0);
     EXPECT_TRUE (e.clampToggleArea.isEmpty());
     EXPECT_TRUE (e.dirtToggleArea.isEmpty());
 
     tick();
     auto after = wholeEditor (e);
-    EXPECT_GT (count (after, { 300, 5, 300, 22 }, bright), 50); // the title
+    EXPECT_GT (count (after, {300, 5, 300, 22}, bright), 50);     // the title
     EXPECT_EQ (after.getPixelAt (300, 150), Colour (0xff1e1e1e)); // the display's background
     EXPECT_EQ (e.dirtToggleArea, R (12, 48, 65, 14));
 }
@@ -60,10 +64,10 @@ TEST_F (EditorFixture, WornLookIsTheSameOnEveryRepaintAndAfterReopening)
     // The grime sits around the knobs and the automatic threshold buttons.
     editor->showDirtEffectFlag = false;
     const auto clean = paintOnly (*editor);
-    EXPECT_GT (differingPixels (panel, clean, { 553 - 45, 535 - 45, 90, 90 }), 200);  // KNEE row spot, intensity 4
-    EXPECT_GT (differingPixels (panel, clean, { 788 - 45, 645 - 45, 90, 90 }), 200);  // lower row spot, intensity 4
-    EXPECT_GT (differingPixels (panel, clean, { 745, 20, 75, 16 }), 20);              // above INT AUTO
-    EXPECT_GT (differingPixels (panel, clean, { 200, 120, 500, 300 }), 0);            // white specks over the middle
+    EXPECT_GT (differingPixels (panel, clean, {553 - 45, 535 - 45, 90, 90}), 200); // KNEE row spot, intensity 4
+    EXPECT_GT (differingPixels (panel, clean, {788 - 45, 645 - 45, 90, 90}), 200); // lower row spot, intensity 4
+    EXPECT_GT (differingPixels (panel, clean, {745, 20, 75, 16}), 20);             // above INT AUTO
+    EXPECT_GT (differingPixels (panel, clean, {200, 120, 500, 300}), 0);           // white specks over the middle
 }
 
 TEST_F (EditorFixture, SpotDirtKeepsItsPlacesWhenTheEditorGrows)
@@ -75,9 +79,9 @@ TEST_F (EditorFixture, SpotDirtKeepsItsPlacesWhenTheEditorGrows)
     e.showDirtEffectFlag = false;
     const auto clean = paintOnly (e);
     // The strongest spots stay at x = 553 and 788 (not 1.5 times further right), at h - 185 and h - 75.
-    EXPECT_GT (differingPixels (worn, clean, { 553 - 40, 895 - 40, 80, 80 }), 200);
-    EXPECT_GT (differingPixels (worn, clean, { 788 - 40, 1005 - 40, 80, 80 }), 200);
-    EXPECT_LT (differingPixels (worn, clean, { 1182 - 20, 1005 - 20, 40, 40 }), 20);
+    EXPECT_GT (differingPixels (worn, clean, {553 - 40, 895 - 40, 80, 80}), 200);
+    EXPECT_GT (differingPixels (worn, clean, {788 - 40, 1005 - 40, 80, 80}), 200);
+    EXPECT_LT (differingPixels (worn, clean, {1182 - 20, 1005 - 20, 40, 40}), 20);
 }
 
 TEST_F (EditorFixture, DirtSwitchReadsCleanUpWhileTheDirtShows)
@@ -125,7 +129,8 @@ TEST_F (EditorFixture, WithoutImagesThePanelIsDrawnAsBrushedMetal)
     const auto image = paintOnly (e);
     // A drawn middle band instead of the flat fill; the gloss brightens the bottom panel's middle.
     EXPECT_NE (image.getPixelAt (56, 300), Colour (0xff1e2840));
-    EXPECT_GT (image.getPixelAt (450, 720 - 125).getBrightness(), image.getPixelAt (450, 720 - 247).getBrightness() + 0.05f);
+    EXPECT_GT (image.getPixelAt (450, 720 - 125).getBrightness(),
+               image.getPixelAt (450, 720 - 247).getBrightness() + 0.05f);
     EXPECT_GT (image.getPixelAt (450, 35).getBrightness(), image.getPixelAt (450, 68).getBrightness());
     // The displays are still drawn.
     EXPECT_EQ (image.getPixelAt (300, 150), Colour (0xff1e1e1e));
@@ -169,8 +174,10 @@ TEST_P (PaintShortcuts, LeaveEveryPixelAsItWas)
 
     auto render = [&e, &c]
     {
-        const int w = juce::roundToInt ((float) e.getWidth() * c.scale), h = juce::roundToInt ((float) e.getHeight() * c.scale);
-        return ControlTest::render (w, h, juce::Colours::black, [&e, &c] (juce::Graphics& g)
+        const int w = juce::roundToInt ((float) e.getWidth() * c.scale),
+                  h = juce::roundToInt ((float) e.getHeight() * c.scale);
+        return ControlTest::render (w, h, juce::Colours::black,
+                                    [&e, &c] (juce::Graphics& g)
                                     {
                                         g.addTransform (juce::AffineTransform::scale (c.scale));
                                         e.paintEntireComponent (g, false);
@@ -188,7 +195,7 @@ TEST_P (PaintShortcuts, LeaveEveryPixelAsItWas)
             differing += plain.getPixelAt (x, y) != quick.getPixelAt (x, y) ? 1 : 0;
     EXPECT_EQ (differing, 0) << c.what;
     if (differing != 0)
-        for (auto [im, n] : { std::pair { &plain, "plain" }, std::pair { &quick, "quick" } })
+        for (auto [im, n] : {std::pair{&plain, "plain"}, std::pair{&quick, "quick"}})
         {
             juce::File f ("/tmp/shortcut-" + juce::String (n) + ".png");
             f.deleteFile();
@@ -200,27 +207,26 @@ TEST_P (PaintShortcuts, LeaveEveryPixelAsItWas)
 
 INSTANTIATE_TEST_SUITE_P (
     Editor, PaintShortcuts,
-    ::testing::Values (
-        ShortcutCase { "bars, worn", 900, 1.0f, [] (Editor&) {} },
-        ShortcutCase { "plain view, unclamped, offset", 900, 1.0f,
-                       [] (Editor& e)
-                       {
-                           e.showWaveformBarsFlag = false;
-                           e.clampWaveformsFlag = false;
-                           e.greenCurveOffset = -120.0f;
-                       } },
-        ShortcutCase { "frozen, clean, eco", 1000, 1.0f,
-                       [] (Editor& e)
-                       {
-                           e.frozenWaveform = e.waveformBuffer;
-                           e.frozenGain.assign (1024, 25.0f);
-                           e.waveformFrozen = true;
-                           e.showDirtEffectFlag = false;
-                           e.processorRef.ecoMode = true;
-                       } },
-        ShortcutCase { "drawn panel", 1350, 1.0f, [] (Editor& e) { e.imagesLoaded = false; } },
-        ShortcutCase { "scaled by 1.5", 900, 1.5f, [] (Editor& e) { e.clampWaveformsFlag = false; } },
-        ShortcutCase { "scaled by 2", 900, 2.0f, [] (Editor&) {} }),
+    ::testing::Values (ShortcutCase{"bars, worn", 900, 1.0f, [] (Editor&) {}},
+                       ShortcutCase{"plain view, unclamped, offset", 900, 1.0f,
+                                    [] (Editor& e)
+                                    {
+                                        e.showWaveformBarsFlag = false;
+                                        e.clampWaveformsFlag = false;
+                                        e.greenCurveOffset = -120.0f;
+                                    }},
+                       ShortcutCase{"frozen, clean, eco", 1000, 1.0f,
+                                    [] (Editor& e)
+                                    {
+                                        e.frozenWaveform = e.waveformBuffer;
+                                        e.frozenGain.assign (1024, 25.0f);
+                                        e.waveformFrozen = true;
+                                        e.showDirtEffectFlag = false;
+                                        e.processorRef.ecoMode = true;
+                                    }},
+                       ShortcutCase{"drawn panel", 1350, 1.0f, [] (Editor& e) { e.imagesLoaded = false; }},
+                       ShortcutCase{"scaled by 1.5", 900, 1.5f, [] (Editor& e) { e.clampWaveformsFlag = false; }},
+                       ShortcutCase{"scaled by 2", 900, 2.0f, [] (Editor&) {}}),
     [] (const auto& testInfo) { return "case" + std::to_string (testInfo.index); });
 } // namespace
 
@@ -234,14 +240,15 @@ TEST_F (EditorFixture, ResampledPanelIsReusedWithTheSamePixels)
     {
         e.paintShortcuts = shortcuts;
         const int h = e.getHeight();
-        return ControlTest::render (e.getWidth(), h, juce::Colours::black, [&e, h] (juce::Graphics& g)
+        return ControlTest::render (e.getWidth(), h, juce::Colours::black,
+                                    [&e, h] (juce::Graphics& g)
                                     {
                                         g.reduceClipRegion (0, h - 253, e.getWidth(), 253);
                                         e.paint (g);
                                     });
     };
     // Widths where resampling at other coordinates would round a few pixels differently.
-    for (int w : { 900, 905, 995, 1000, 1120, 1350 })
+    for (int w : {900, 905, 995, 1000, 1120, 1350})
     {
         e.setSize (w, w * 4 / 5);
         ASSERT_EQ (e.getWidth(), w);

@@ -58,7 +58,8 @@ protected:
         for (int start = 0; start + block <= drums.getNumSamples(); start += block)
         {
             juce::AudioBuffer<float> view (drums.getArrayOfWritePointers(), 2, start, block);
-            recorder.record (view, step, proc().expanders.empty() ? 0.0f : proc().expanders.front()->currentGainDb.load());
+            recorder.record (view, step,
+                             proc().expanders.empty() ? 0.0f : proc().expanders.front()->currentGainDb.load());
             proc().processBlock (view, midi);
             if ((sinceTick += block) >= samplesPerTick)
             {
@@ -118,7 +119,9 @@ TEST_F (EditorPictures, RunningFrozenWornAndClean)
     EXPECT_GT (count (running, display, yellow), 200);
     EXPECT_GT (count (running, display, blue), 200);
     const int thresholdRow = 460 - 2 - (int) (0.6f * 380.0f);
-    EXPECT_GT (count (running, display.withBottom (thresholdRow - 4), orange) + count (running, display.withTop (thresholdRow + 4), orange), 100);
+    EXPECT_GT (count (running, display.withBottom (thresholdRow - 4), orange) +
+                   count (running, display.withTop (thresholdRow + 4), orange),
+               100);
     EXPECT_GT (e.meterInputDb, -40.0f); // the input meter shows the loop
 
     // Frozen: the same points with the PAUSE badge.
@@ -127,8 +130,8 @@ TEST_F (EditorPictures, RunningFrozenWornAndClean)
     e.waveformFrozen = true;
     const auto frozen = ControlTest::snapshot (e);
     save (frozen, "frozen");
-    EXPECT_GT (count (frozen, { 125, 90, 50, 20 }, cyan), 10);
-    EXPECT_EQ (count (running, { 125, 90, 50, 20 }, cyan), 0);
+    EXPECT_GT (count (frozen, {125, 90, 50, 20}, cyan), 10);
+    EXPECT_EQ (count (running, {125, 90, 50, 20}, cyan), 0);
 
     // Clean: no worn look on the panel or the knobs.
     e.showDirtEffectFlag = false;
