@@ -50,6 +50,7 @@ struct OpenEditor
 void paintWholeEditor (benchmark::State& state)
 {
     OpenEditor open ((int) state.range (0), state.range (1) != 0);
+    open.editor->paintShortcuts = state.range (2) != 0; // off: the straightforward way, for comparison
     for (auto _ : state)
     {
         juce::Graphics g (open.image);
@@ -64,6 +65,7 @@ void paintRefreshRegion (benchmark::State& state)
 {
     OpenEditor open ((int) state.range (0), state.range (1) != 0);
     auto& e = *open.editor;
+    e.paintShortcuts = state.range (2) != 0;
     const auto region =
         e.inputMeterArea.getUnion (e.displayArea).getUnion (e.outputMeterArea).getIntersection (e.getLocalBounds());
     for (auto _ : state)
@@ -115,19 +117,23 @@ void paintPart (benchmark::State& state)
 } // namespace
 
 BENCHMARK (paintWholeEditor)
-    ->ArgNames ({"width", "worn"})
-    ->Args ({900, 0})
-    ->Args ({900, 1})
-    ->Args ({1350, 0})
-    ->Args ({1350, 1})
+    ->ArgNames ({"width", "worn", "shortcuts"})
+    ->Args ({900, 0, 1})
+    ->Args ({900, 1, 1})
+    ->Args ({1350, 0, 1})
+    ->Args ({1350, 1, 1})
+    ->Args ({900, 1, 0})
+    ->Args ({1350, 1, 0})
     ->Unit (benchmark::kMillisecond)
     ->Repetitions (9)
     ->ReportAggregatesOnly (true);
 
 BENCHMARK (paintRefreshRegion)
-    ->ArgNames ({"width", "worn"})
-    ->Args ({900, 1})
-    ->Args ({1350, 1})
+    ->ArgNames ({"width", "worn", "shortcuts"})
+    ->Args ({900, 1, 1})
+    ->Args ({900, 1, 0})
+    ->Args ({1350, 1, 1})
+    ->Args ({1350, 1, 0})
     ->Unit (benchmark::kMillisecond)
     ->Repetitions (9)
     ->ReportAggregatesOnly (true);
