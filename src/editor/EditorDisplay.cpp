@@ -1,3 +1,402 @@
 #include "PluginEditor.h"
 
-void SorvanelExpanderAudioProcessorEditor::drawWaveform (juce::Graphics&, juce::Rectangle<float>) {}
+#include <cmath>
+
+namespace
+{
+// The display's palette.
+const juce::Colour displayBackground (0xff1e1e1e);
+const juce::Colour displayGrid (0xff404040);
+const juce::Colour thresholdColour (0xffff8000);
+constexpr juce::uint32 expCurveRgb = 0xffa500;
+constexpr juce::uint32 outCurveRgb = 0x90ee90;
+constexpr juce::uint32 hotCurveRgb = 0xff0000;
+
+juce::Colour rgbWithAlpha (juce::uint32 rgb, juce::uint8 alpha)
+{
+    return juce::Colour (((juce::uint32) alpha << 24) | rgb);
+}
+
+const juce::String clampText ("CLAMP"), freeText ("FREE"), waveText ("WAVE"), glowText ("GLOW"), ecoText ("ECO"),
+    expText ("EXP"), outText ("OUT"), pauseText ("PAUSE");
+} // namespace
+
+void SorvanelExpanderAudioProcessorEditor::fillPathTight (juce::Graphics& g, const juce::Path& path)
+{
+    if (paintShortcuts)
+    {
+        // Two pixels of margin keep every pixel the shape touches inside the area, also where a
+        // scaled context maps the area's edges between device pixels.
+        const auto area = path.getBounds().getSmallestIntegerContainer().expanded (2);
+        if (! g.clipRegionIntersects (area))
+            return;
+        if (g.getClipBounds().getHeight() > area.getHeight() + 8 &&
+            g.getInternalContext().getPhysicalPixelScaleFactor() >= 1.0f)
+        {
+            g.saveState();
+            if (g.reduceClipRegion (area))
+                g.fillPath (path);
+            g.restoreState();
+            return;
+        }
+    }
+    g.fillPath (path);
+}
+
+void SorvanelExpanderAudioProcessorEditor::strokeLine (juce::Graphics& g, float x1, float y1, float x2, float y2,
+                                                       float thickness)
+{
+    // Lines wholly outside the clip cost nothing (the display's first pass is mostly clipped away).
+    if (paintShortcuts)
+    {
+        const float margin = thickness * 0.5f + 2.0f;
+        const auto box =
+            juce::Rectangle<float>::leftTopRightBottom (std::min (x1, x2) - margin, std::min (y1, y2) - margin,
+                                                        std::max (x1, x2) + margin, std::max (y1, y2) + margin);
+        if (! g.clipRegionIntersects (box.getSmallestIntegerContainer()))
+            return;
+    }
+
+    // The outline Graphics::drawLine fills, without a fresh path per line.
+    scratchPath.clear();
+    scratchPath.addLineSegment ({x1, y1, x2, y2}, thickness);
+    fillPathTight (g, scratchPath);
+}
+
+void SorvanelExpanderAudioProcessorEditor::fillEllipseTight (juce::Graphics& g, float x, float y, float w, float h)
+{
+    scratchPath.clear();
+    scratchPath.addEllipse (x, y, w, h);
+    fillPathTight (g, scratchPath);
+}
+
+void SorvanelExpanderAudioProcessorEditor::drawCurveSegments (juce::Graphics& g, float x, float y, int step, bool eco,
+                                                              const std::function<float (int)>& yOf,
+                                                              const std::function<juce::uint32 (int)>& rgbOf)
+{
+    const int columns = (int) curveYResults.size();
+    auto segmentX = [x, step] (int j) { return x + (float) (j * step); };
+
+    // Each segment joins columns j and j + 1: a glow (unless in eco mode), then the stroke.
+    auto drawSegment = [&] (int j)
+    {
+        const float x0 = segmentX (j), y0 = y + yOf (j), x1 = segmentX (j + 1), y1 = y + yOf (j + 1);
+        const auto rgb = rgbOf (j);
+        for (const bool glow : {true, false})
+        {
+            if (glow && eco)
+                continue;
+            g.setColour (rgbWithAlpha (rgb, glow ? 0x4c : 0xcc));
+            scratchPath.clear();
+            scratchPath.addLineSegment ({x0, y0, x1, y1}, glow ? 4.0f : 2.0f);
+            g.fillPath (scratchPath);
+        }
+    };
+
+    // Consecutive segments are drawn in runs under one clip narrowed to the run: the renderer sizes
+    // its scan-line table by the clip, and one narrowed clip per run costs less than one per line.
+    // The order of the strokes, and so every pixel, stays as it is.
+    const bool narrow = paintShortcuts && g.getInternalContext().getPhysicalPixelScaleFactor() >= 1.0f;
+    constexpr int maxRun = 16;
+    int run[maxRun];
+    int runLength = 0;
+    juce::Rectangle<float> runBox;
+
+    auto flush = [&]
+    {
+        if (runLength == 0)
+            return;
+        const auto area = runBox.getSmallestIntegerContainer().expanded (2);
+        if (g.clipRegionIntersects (area))
+        {
+            g.saveState();
+            if (g.reduceClipRegion (area))
+                for (int k = 0; k < runLength; ++k)
+                    drawSegment (run[k]);
+            g.restoreState();
+        }
+        runLength = 0;
+    };
+
+    for (int j = 0; j + 1 < columns; ++j)
+    {
+        const float y0 = yOf (j), y1 = yOf (j + 1);
+        if (y0 < 0.0f || y1 < 0.0f)
+            continue;
+        if (! narrow)
+        {
+            drawSegment (j);
+            continue;
+        }
+
+        // The glow's half thickness and the line ends' reach around the two points.
+        const auto box = juce::Rectangle<float>::leftTopRightBottom (
+            segmentX (j) - 3.0f, y + std::min (y0, y1) - 3.0f, segmentX (j + 1) + 3.0f, y + std::max (y0, y1) + 3.0f);
+        const auto joined = runLength == 0 ? box : runBox.getUnion (box);
+        if (runLength == maxRun || (runLength > 0 && joined.getHeight() > 24.0f))
+        {
+            flush();
+            runBox = box;
+        }
+        else
+            runBox = joined;
+        run[runLength++] = j;
+    }
+    flush();
+}
+
+void SorvanelExpanderAudioProcessorEditor::drawWaveform (juce::Graphics& g, juce::Rectangle<float> bounds)
+{
+    const float x = bounds.getX(), y = bounds.getY(), w = bounds.getWidth(), h = bounds.getHeight();
+    const int Wp = (int) w, Hp = (int) h;
+    const float right = x + w, bottom = y + h;
+
+    auto read = [] (const std::atomic<float>* value, float fallback)
+    { return value != nullptr ? value->load() : fallback; };
+    const auto& params = displayParameterValues;
+    const float mixFraction = read (params.mix, 100.0f) / 100.0f;
+    const float outputGainDb = read (params.outputGain, 0.0f);
+    const float makeupDb =
+        read (params.autoGain, 0.0f) >= 0.5f ? processorRef.effectiveMakeupDb.load() : read (params.makeupGain, 0.0f);
+    const bool eco = processorRef.ecoMode;
+    const float thr = (float) thresholdFader.getValue();
+
+    const auto& W = waveformFrozen ? frozenWaveform : waveformBuffer;
+    const auto& G = waveformFrozen ? frozenGain : gainBuffer;
+    const int N = (int) W.size();
+    const int M = (int) G.size();
+
+    // 1. The offscreen image follows the display's size and position, nothing else.
+    if (! displayImage.isValid() || displayImage.getWidth() != Wp || displayImage.getHeight() != Hp ||
+        displayImageBounds != bounds)
+    {
+        displayImage = Wp > 0 && Hp > 0 ? juce::Image (juce::Image::ARGB, Wp, Hp, true) : juce::Image();
+        displayImageBounds = bounds;
+        barImageDrawnInto = {};
+    }
+
+    if (showWaveformBarsFlag)
+    {
+        // 2. Bar view, drawn into the image and blitted in one go. The image is drawn again only
+        // when what it shows has changed, so a paint's second pass just blits it.
+        const bool barsCurrent = paintShortcuts && barImageDrawnInto.getPixelData() == displayImage.getPixelData() &&
+                                 barImageThreshold == thr && barImageSource == W;
+        if (displayImage.isValid() && ! barsCurrent)
+        {
+            juce::Graphics ig (displayImage);
+            ig.fillAll (displayBackground);
+
+            if (N > 0)
+            {
+                ig.setColour (displayGrid);
+                strokeLine (ig, 0.0f, (float) (Hp / 2), (float) Wp, (float) (Hp / 2), 0.5f);
+
+                for (int col = 0; col < Wp; col += 2)
+                {
+                    const int i = (int) ((juce::int64) col * N / Wp);
+                    if (i < 0 || i >= N)
+                        continue;
+
+                    const int first = std::max (0, i - 2), last = std::min (i + 3, N);
+                    float sum = 0.0f;
+                    for (int k = first; k < last; ++k)
+                        sum += std::abs (W[(size_t) k]);
+                    const float mean = sum / (float) (last - first);
+                    const float level = mean > 0.0001f ? 20.0f * std::log10 (mean) : -80.0f;
+
+                    float thickness = 1.0f;
+                    if (level > thr)
+                    {
+                        ig.setColour (juce::Colour (0xe6ffff00));
+                        thickness = 2.0f;
+                    }
+                    else if (level > -40.0f)
+                    {
+                        ig.setColour (juce::Colour (0xcc00a8ff));
+                        thickness = 1.5f;
+                    }
+                    else
+                        ig.setColour (juce::Colour (0x6600a8ff));
+
+                    const float length = juce::jlimit (0.0f, 1.0f, (level + 60.0f) / 60.0f) * (float) Hp;
+                    strokeLine (ig, (float) col, (float) (Hp - 2), (float) col, (float) (Hp - 2) - length, thickness);
+                }
+            }
+
+            barImageDrawnInto = displayImage;
+            barImageThreshold = thr;
+            barImageSource.assign (W.begin(), W.end());
+        }
+        g.drawImageTransformed (displayImage, juce::AffineTransform::translation ((float) (int) x, (float) (int) y));
+    }
+    else
+    {
+        // 3. Plain view.
+        g.setColour (displayBackground);
+        g.fillRect (bounds);
+        g.setColour (displayGrid);
+        strokeLine (g, x, y + h / 2.0f, right, y + h / 2.0f, 0.5f);
+    }
+
+    // 4. Curve points, clipped at the display's sides only.
+    if (N > 0)
+    {
+        g.saveState();
+        g.reduceClipRegion (juce::Rectangle<int> ((int) x, 0, Wp, getHeight()));
+
+        const int step = eco ? 4 : 2;
+        const int columns = Wp / step;
+        curveYResults.assign ((size_t) std::max (columns, 0), CurveYResult{});
+
+        for (int j = 0; j < columns; ++j)
+        {
+            if (M <= 0)
+                break;
+
+            const int p = j * step;
+            auto& point = curveYResults[(size_t) j];
+
+            const int gi = juce::jlimit (0, M - 1, (int) ((juce::int64) p * M / Wp));
+            const int gFirst = std::max (0, gi - 2), gLast = std::min (gi + 3, M);
+            float gainSum = 0.0f;
+            for (int k = gFirst; k < gLast; ++k)
+                gainSum += G[(size_t) k];
+            const float gm = gainSum / (float) (gLast - gFirst);
+
+            if (showExpCurveFlag)
+            {
+                float v = gm / 20.0f;
+                if (clampWaveformsFlag)
+                    v = juce::jlimit (0.0f, 1.0f, v);
+                point.expansionY = (float) (Hp - 2) - v * (float) Hp;
+            }
+
+            if (showOutCurveFlag)
+            {
+                // A trailing RMS of the input, ending about at this column's own entry.
+                const int shift = 32 * Wp / N;
+                const int q = std::max (0, p - shift);
+                const int wi = juce::jlimit (0, N - 1, (int) ((juce::int64) q * N / Wp));
+                const int wFirst = std::max (0, wi - 32), wLast = std::min (wi + 33, N);
+                float squares = 0.0f;
+                for (int k = wFirst; k < wLast; ++k)
+                    squares += W[(size_t) k] * W[(size_t) k];
+                const float rms = std::sqrt (squares / (float) (wLast - wFirst));
+                const float levelDb = rms > 0.00001f ? 20.0f * std::log10 (rms) : -60.0f;
+
+                const float u = levelDb > -60.0f ? (levelDb + 60.0f) / 60.0f : 0.0f;
+                const float yIn = (float) (Hp - 2) - u * (float) Hp;
+                const float yGain = (float) (Hp - 2) - (gm / 20.0f) * (float) Hp;
+                point.outputY = yIn * (1.0f - mixFraction) + yGain * mixFraction - greenCurveOffset;
+                point.outputHot = (1.0f - mixFraction) * (levelDb + outputGainDb) +
+                                      mixFraction * (levelDb + gm + makeupDb + outputGainDb) >
+                                  -4.0f;
+                if (clampWaveformsFlag)
+                    point.outputY = std::min ((float) (Hp - 2), point.outputY);
+            }
+        }
+
+        // 5. Curves, segment by segment; a point above the display's top is missing.
+        if (columns >= 2)
+        {
+            if (showExpCurveFlag)
+                drawCurveSegments (
+                    g, x, y, step, eco, [this] (int j) { return curveYResults[(size_t) j].expansionY; },
+                    [] (int) { return expCurveRgb; });
+
+            if (showOutCurveFlag)
+                drawCurveSegments (
+                    g, x, y, step, eco, [this] (int j) { return curveYResults[(size_t) j].outputY; },
+                    [this] (int j) { return curveYResults[(size_t) j + 1].outputHot ? hotCurveRgb : outCurveRgb; });
+        }
+
+        g.restoreState();
+    }
+
+    // 6. The oldest 50 pixels fade into the background.
+    g.setGradientFill (juce::ColourGradient (displayBackground, x, y, displayBackground.withAlpha ((juce::uint8) 0),
+                                             x + 50.0f, y, false));
+    g.fillRect (juce::Rectangle<int> ((int) x, (int) y, 50, Hp));
+
+    // 7. Curve toggles; the labels only while the live buffers agree in length.
+    expCurveToggleArea = {(int) (right - 28.0f), (int) (bottom - 28.0f), 24, 12};
+    outCurveToggleArea = {(int) (right - 28.0f), (int) (bottom - 15.0f), 24, 12};
+    if (! gainBuffer.empty() && gainBuffer.size() == waveformBuffer.size())
+    {
+        g.setFont (paintFonts.bold8);
+
+        const auto outColour = rgbWithAlpha (outCurveRgb, showOutCurveFlag ? 0xcc : 0x4c);
+        g.setColour (outColour);
+        g.drawText (
+            outText,
+            juce::Rectangle<float> ((float) (int) (right - 30.0f), (float) (int) (bottom - 15.0f), 28.0f, 12.0f),
+            juce::Justification::centredRight, true);
+        if (showOutCurveFlag)
+            strokeLine (g, right - 28.0f, bottom - 3.0f, right - 4.0f, bottom - 3.0f, 1.0f);
+
+        const auto expColour = rgbWithAlpha (expCurveRgb, showExpCurveFlag ? 0xcc : 0x4c);
+        g.setColour (expColour);
+        g.drawText (
+            expText,
+            juce::Rectangle<float> ((float) (int) (right - 30.0f), (float) (int) (bottom - 28.0f), 28.0f, 12.0f),
+            juce::Justification::centredRight, true);
+        if (showExpCurveFlag)
+            strokeLine (g, right - 28.0f, bottom - 16.0f, right - 4.0f, bottom - 16.0f, 1.0f);
+    }
+
+    // 8. Threshold line and its pointer, on the bars' scale.
+    const float t = juce::jlimit (0.0f, 1.0f, (thr + 60.0f) / 60.0f);
+    const float yT = bottom - 2.0f - t * h;
+    g.setColour (thresholdColour);
+    strokeLine (g, x, yT, right, yT, 2.0f);
+    scratchPath.clear();
+    scratchPath.addTriangle (x - 8.0f, yT - 5.0f, x - 8.0f, yT + 5.0f, x - 2.0f, yT);
+    fillPathTight (g, scratchPath);
+
+    // 9. Frame.
+    g.setColour (displayGrid);
+    g.drawRoundedRectangle (bounds, 2.0f, 1.0f);
+
+    // 10. Frozen badge.
+    if (waveformFrozen)
+    {
+        g.setColour (juce::Colour (0xcc00ffff));
+        g.setFont (paintFonts.bold12);
+        g.drawText (pauseText,
+                    juce::Rectangle<float> ((float) (int) (x + 10.0f), (float) (int) (y + 10.0f), 50.0f, 20.0f),
+                    juce::Justification::centred, true);
+        g.setColour (juce::Colour (0x4c00ffff));
+        g.drawRoundedRectangle (x + 2.0f, y + 2.0f, std::max (w - 4.0f, 0.0f), std::max (h - 4.0f, 0.0f), 2.0f, 2.0f);
+    }
+
+    // 11. View toggles along the top.
+    const int ty = (int) (y + 10.0f);
+    clampToggleArea = {(int) (x + 70.0f), ty, 60, 20};
+    barsToggleArea = {(int) (x + 140.0f), ty, 50, 20};
+    glowToggleArea = {(int) (x + 200.0f), ty, 50, 20};
+    ecoToggleArea = {(int) (x + 260.0f), ty, 40, 20};
+
+    g.setFont (paintFonts.bold12);
+    auto drawToggle = [this, &g] (juce::Rectangle<int> area, const juce::String& text, juce::Colour textColour,
+                                  juce::Colour outline, bool underlined, juce::Colour underline)
+    {
+        const auto a = area.toFloat();
+        g.setColour (textColour);
+        g.drawText (text, a, juce::Justification::centred, true);
+        g.setColour (outline);
+        g.drawRoundedRectangle (a, 2.0f, 1.0f);
+        if (underlined)
+        {
+            g.setColour (underline);
+            strokeLine (g, a.getX() + 2.0f, a.getBottom() - 2.0f, a.getRight() - 2.0f, a.getBottom() - 2.0f, 1.5f);
+        }
+    };
+    drawToggle (clampToggleArea, clampWaveformsFlag ? clampText : freeText, juce::Colour (0xb200ffff),
+                juce::Colour (0x4c00ffff), false, {});
+    drawToggle (barsToggleArea, waveText, juce::Colour (showWaveformBarsFlag ? 0xb2ffa500 : 0x4cffa500),
+                juce::Colour (0x4cffa500), showWaveformBarsFlag, juce::Colour (0x80ffa500));
+    drawToggle (glowToggleArea, glowText, juce::Colour (glowEnabledFlag ? 0xe600ccff : 0x4c00ccff),
+                juce::Colour (0x4c00ccff), glowEnabledFlag, juce::Colour (0x9900ccff));
+    drawToggle (ecoToggleArea, ecoText, juce::Colour (eco ? 0xe600ff00 : 0x4c00ff00), juce::Colour (0x4c00ff00), eco,
+                juce::Colour (0x9900ff00));
+}

@@ -1,6 +1,265 @@
 #include "PluginEditor.h"
 
-void SorvanelExpanderAudioProcessorEditor::drawExpansionCurve (juce::Graphics&, juce::Rectangle<float>) {}
-float SorvanelExpanderAudioProcessorEditor::calculateKneeExpansion (float inputDb, float, float, float, float) const { return inputDb; }
-void SorvanelExpanderAudioProcessorEditor::drawInputMeter (juce::Graphics&, juce::Rectangle<float>) {}
-void SorvanelExpanderAudioProcessorEditor::drawMeter (juce::Graphics&, juce::Rectangle<float>, float) {}
+#include "controls/Colours.h"
+
+namespace
+{
+/** Colours of a meter bar: the glow's RGB, the bar, and the highlight strip along its top. */
+struct MeterColours
+{
+    juce::uint32 glowRgb;
+    juce::Colour bar;
+    juce::Colour highlight; // the glow a third of the way to white, half opaque
+};
+
+const MeterColours blueMeter{0x00c8ff, juce::Colour (0xff00a8ff), juce::Colour (0x8055daff)};
+const MeterColours yellowMeter{0xffee00, juce::Colour (0xffffcc00), juce::Colour (0x80fff355)};
+const MeterColours orangeMeter{0xff8800, juce::Colour (0xffff6600), juce::Colour (0x80ffaf55)};
+
+const juce::String inputCaption ("INPUT"), gainCaption ("GAIN"), scaleTop ("0"), scaleMiddle ("-20"),
+    scaleBottom ("-40");
+
+juce::Colour glow (juce::uint32 rgb, juce::uint8 alpha)
+{
+    return juce::Colour (((juce::uint32) alpha << 24) | rgb);
+}
+
+} // namespace
+
+float SorvanelExpanderAudioProcessorEditor::calculateKneeExpansion (float inputDb, float threshold, float ratio,
+                                                                    float knee, float range) const
+{
+    // Upward gain for a level d dB above the threshold, limited to the range.
+    auto expansion = [ratio, range] (float d) { return std::min (range, (ratio - 1.0f) / ratio * d); };
+
+    if (knee <= 0.0f)
+        return inputDb <= threshold ? inputDb : inputDb + expansion (inputDb - threshold);
+
+    const float lo = threshold - knee / 2.0f;
+    const float hi = threshold + knee / 2.0f;
+    // Wide knees start with a reduced slope.
+    const float wk = std::max (0.4f, 1.0f - (knee - 2.0f) / 8.0f);
+
+    if (inputDb <= lo)
+        return inputDb;
+
+    if (inputDb < hi)
+    {
+        const float t = (inputDb - lo) / knee;
+        float shape;
+        if (knee <= 2.0f)
+            shape = t * t * t;
+        else if (knee <= 5.0f)
+            shape = t * t * (3.0f - 2.0f * t);
+        else
+            shape = t < 0.5f ? 2.0f * t * t : 1.0f - 2.0f * (1.0f - t) * (1.0f - t);
+
+        float gain = expansion (hi - threshold);
+        if (knee > 2.0f)
+            gain *= wk;
+        return inputDb + shape * gain;
+    }
+
+    float gain = expansion (inputDb - threshold);
+    if (knee > 2.0f)
+        gain *= wk + (1.0f - wk) * std::min (1.0f, (inputDb - hi) / (1.5f * knee));
+    return inputDb + gain;
+}
+
+void SorvanelExpanderAudioProcessorEditor::drawExpansionCurve (juce::Graphics& g, juce::Rectangle<float> bounds)
+{
+    const float threshold = (float) thresholdFader.getValue();
+    const float ratio = (float) ratioSlider.getValue();
+    const float knee = (float) kneeSlider.getValue();
+    const float range = (float) rangeSlider.getValue();
+
+    const float x = bounds.getX(), y = bounds.getY(), w = bounds.getWidth(), h = bounds.getHeight();
+    const float bottom = y + h;
+
+    // -60 to 0 dB in across the width, -60 to +12 dB out up the height.
+    scratchPath.clear();
+    for (int i = 0; (float) i < w; ++i)
+    {
+        const float in = (float) i * 60.0f / w - 60.0f;
+        const float out = calculateKneeExpansion (in, threshold, ratio, knee, range);
+        const juce::Point<float> point (x + (float) i, bottom - (out + 60.0f) * h / 72.0f);
+        if (i == 0)
+            scratchPath.startNewSubPath (point);
+        else
+            scratchPath.lineTo (point);
+    }
+
+    if (! scratchPath.isEmpty())
+    {
+        g.setColour (juce::Colours::white);
+        g.strokePath (scratchPath,
+                      juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    }
+
+    g.setColour (juce::Colour (0xff606060));
+    strokeLine (g, x, bottom, x + w, y, 1.0f);
+}
+
+namespace
+{
+/** The parts of a meter shared by both: body, scale lines, bar, markers, frame and caption. */
+struct MeterPainter
+{
+    SorvanelExpanderAudioProcessorEditor& editor;
+    juce::Graphics& g;
+    juce::Rectangle<float> b;
+    float ix, iy, iw, ih;
+
+    MeterPainter (SorvanelExpanderAudioProcessorEditor& ed, juce::Graphics& graphics, juce::Rectangle<float> bounds)
+        : editor (ed), g (graphics), b (bounds), ix (bounds.getX() + 1.5f), iy (bounds.getY() + 1.5f),
+          iw (std::max (bounds.getWidth() - 3.0f, 0.0f)), ih (std::max (bounds.getHeight() - 3.0f, 0.0f))
+    {
+    }
+
+    void line (float x1, float y1, float x2, float y2, float thickness) const
+    {
+        editor.strokeLine (g, x1, y1, x2, y2, thickness);
+    }
+
+    // Graphics::fillRoundedRectangle's shape in the current fill.
+    void rounded (float x, float y, float w, float h, float corner) const
+    {
+        editor.scratchPath.clear();
+        editor.scratchPath.addRoundedRectangle (x, y, w, h, corner);
+        editor.fillPathTight (g, editor.scratchPath);
+    }
+
+    void rounded (float x, float y, float w, float h, float corner, juce::Colour colour) const
+    {
+        g.setColour (colour);
+        rounded (x, y, w, h, corner);
+    }
+
+    void body() const
+    {
+        rounded (b.getX(), b.getY(), b.getWidth(), b.getHeight(), 5.0f, juce::Colour (0xff0a0a15));
+
+        g.setGradientFill (
+            juce::ColourGradient (juce::Colour (0xff101020), ix, iy, juce::Colour (0xff1a1a30), ix, iy + ih, false));
+        rounded (ix, iy, iw, ih, 4.0f);
+
+        g.setColour (juce::Colour (0x80000000));
+        line (ix + 3.0f, iy + 2.0f, ix + iw - 3.0f, iy + 2.0f, 1.5f);
+
+        for (int k = 0; k <= 4; ++k)
+        {
+            const float yk = k == 4 ? iy + ih : iy + (float) k * ih / 4.0f;
+            g.setColour (juce::Colour (0xff2a2a3a));
+            line (ix + 3.0f, yk, ix + iw - 3.0f, yk, 0.5f);
+            g.setColour (juce::Colour (0x4c3a3a4a));
+            line (ix + 3.0f, yk + 1.0f, ix + iw - 3.0f, yk + 1.0f, 0.5f);
+        }
+    }
+
+    void bar (float v, const MeterColours& colours) const
+    {
+        if (v <= 0.001f)
+            return;
+        const float barX = ix + 2.0f, barW = iw - 4.0f, barH = v * ih, barTop = iy + ih - barH;
+        rounded (barX - 8.0f, barTop - 3.0f, std::max (barW + 16.0f, 0.0f), std::max (barH + 6.0f, 0.0f), 6.0f,
+                 glow (colours.glowRgb, 0x14));
+        rounded (barX - 5.0f, barTop - 2.0f, std::max (barW + 10.0f, 0.0f), std::max (barH + 4.0f, 0.0f), 5.0f,
+                 glow (colours.glowRgb, 0x1f));
+        rounded (barX - 3.0f, barTop - 1.0f, std::max (barW + 6.0f, 0.0f), std::max (barH + 2.0f, 0.0f), 4.0f,
+                 glow (colours.glowRgb, 0x33));
+        rounded (barX - 1.0f, barTop, std::max (barW + 2.0f, 0.0f), std::max (barH, 0.0f), 3.0f,
+                 glow (colours.glowRgb, 0x66));
+        rounded (barX, barTop, barW, barH, 2.0f, colours.bar);
+        rounded (barX + 1.0f, barTop, barW - 2.0f, 2.0f, 1.0f, colours.highlight);
+    }
+
+    void marker (float yM, juce::Colour band, juce::Colour wide, juce::Colour core) const
+    {
+        const float bx = b.getX(), bw = b.getWidth();
+        g.setColour (band);
+        g.fillRect (bx + 1.0f, yM - 2.0f, bw - 2.0f, 5.0f);
+        g.setColour (wide);
+        line (bx + 2.0f, yM, bx + bw - 2.0f, yM, 2.0f);
+        g.setColour (core);
+        line (bx + 4.0f, yM, bx + bw - 4.0f, yM, 1.0f);
+    }
+
+    void frameAndCaption (const juce::String& caption, const juce::Font& font) const
+    {
+        const float bx = b.getX(), by = b.getY(), bw = b.getWidth(), bh = b.getHeight();
+        g.setColour (juce::Colour (0xff252535));
+        g.drawRoundedRectangle (b, 5.0f, 1.0f);
+        g.setColour (juce::Colour (0x4c4a4a5a));
+        line (bx + 5.0f, by + bh - 1.0f, bx + bw - 5.0f, by + bh - 1.0f, 0.5f);
+
+        g.setFont (font);
+        g.setColour (juce::Colour (0x80000000));
+        g.drawText (caption, juce::Rectangle<float> (bx - 4.0f, by + bh + 9.0f, bw + 10.0f, 12.0f),
+                    juce::Justification::centred, true);
+        g.setColour (SorvanelColours::captionText);
+        g.drawText (caption, juce::Rectangle<float> (bx - 5.0f, by + bh + 8.0f, bw + 10.0f, 12.0f),
+                    juce::Justification::centred, true);
+    }
+};
+} // namespace
+
+void SorvanelExpanderAudioProcessorEditor::drawInputMeter (juce::Graphics& g, juce::Rectangle<float> bounds)
+{
+    const MeterPainter m (*this, g, bounds);
+    m.body();
+
+    // Scale: 0 dB at the top, -20 in the middle, -40 at the bottom; each with a shadow.
+    g.setFont (paintFonts.plain8);
+    const int shadowX = (int) (m.ix + 3.0f), textX = (int) (m.ix + 2.0f);
+    auto shadowThenText = [&g] (const juce::String& text, int sx, int sy, int tx, int ty, int width)
+    {
+        g.setColour (juce::Colour (0x80000000));
+        g.drawText (text, juce::Rectangle<float> ((float) sx, (float) sy, (float) width, 10.0f),
+                    juce::Justification::centredLeft, true);
+        g.setColour (juce::Colour (0xff607080));
+        g.drawText (text, juce::Rectangle<float> ((float) tx, (float) ty, (float) width, 10.0f),
+                    juce::Justification::centredLeft, true);
+    };
+    shadowThenText (scaleTop, shadowX, (int) (m.iy + 3.0f), textX, (int) (m.iy + 2.0f), 15);
+    shadowThenText (scaleMiddle, shadowX, (int) (m.iy + m.ih / 2.0f - 4.0f), textX, (int) (m.iy + m.ih / 2.0f - 5.0f),
+                    20);
+    shadowThenText (scaleBottom, shadowX, (int) (m.iy + m.ih - 13.0f), textX, (int) (m.iy + m.ih - 14.0f), 20);
+
+    const float v = juce::jlimit (0.0f, 1.0f, (meterInputDb + 40.0f) / 40.0f);
+    m.bar (v, v > 0.85f ? orangeMeter : v > 0.7f ? yellowMeter : blueMeter);
+
+    const float bx = bounds.getX(), by = bounds.getY(), bw = bounds.getWidth(), bh = bounds.getHeight();
+    if (v > 0.001f)
+        m.marker (by + (1.0f - v) * bh, juce::Colour (0x4cffffff), juce::Colour (0xf2ffffff), juce::Colours::white);
+
+    // The threshold, where it lies on the meter's scale (not limited at the top).
+    const float threshold = (float) thresholdFader.getValue();
+    if (threshold >= -40.0f)
+    {
+        const float yT = by + (1.0f - (threshold + 40.0f) / 40.0f) * bh;
+        g.setColour (juce::Colour (0x1a00ffff));
+        g.fillRect (bx + 2.0f, yT - 1.0f, bw - 4.0f, 3.0f);
+        g.setColour (juce::Colour (0x66ffffff));
+        m.line (bx + 2.0f, yT, bx + bw - 2.0f, yT, 1.0f);
+    }
+
+    m.frameAndCaption (inputCaption, paintFonts.bold8);
+}
+
+void SorvanelExpanderAudioProcessorEditor::drawMeter (juce::Graphics& g, juce::Rectangle<float> bounds, float value)
+{
+    const MeterPainter m (*this, g, bounds);
+    m.body();
+
+    // 20 dB of upward gain fills the meter.
+    const float v = juce::jlimit (0.0f, 1.0f, value / 20.0f);
+    m.bar (v, v < 0.3f ? blueMeter : v < 0.7f ? yellowMeter : orangeMeter);
+
+    if (meterPeak > 0.01f && meterPeakHold >= 0)
+    {
+        const float yP = bounds.getY() + bounds.getHeight() - std::min (1.0f, meterPeak / 20.0f) * bounds.getHeight();
+        m.marker (yP, juce::Colour (0x4cffff00), juce::Colour (0xf2ffff00), juce::Colours::white);
+    }
+
+    m.frameAndCaption (gainCaption, paintFonts.bold8);
+}

@@ -1,6 +1,394 @@
 #include "PluginEditor.h"
 
+#include "controls/Colours.h"
+#include "controls/FontHelpers.h"
+
+#include <cmath>
+
+using SorvanelFonts::FontOptions;
+
+namespace
+{
+const juce::Colour panelBase (0xff232d48);
+
+const juce::String titleText ("SORVANEL UPWARD EXPANDER"), subtitleText ("Upward Expansion with F=ma Physics Model"),
+    thresholdCaption ("THRESHOLD"), versionText ("Sorvanel Expander v3.4.0"), cleanUpText ("CLEAN UP"),
+    wellUsedText ("WELL-USED");
+
+/** A vertical or horizontal linear gradient through the given stops. */
+juce::ColourGradient gradient (float x1, float y1, float x2, float y2,
+                               std::initializer_list<std::pair<double, juce::uint32>> stops)
+{
+    const auto first = *stops.begin(), last = *(stops.end() - 1);
+    juce::ColourGradient gr (juce::Colour (first.second), x1, y1, juce::Colour (last.second), x2, y2, false);
+    for (auto it = stops.begin() + 1; it + 1 < stops.end(); ++it)
+        gr.addColour (it->first, juce::Colour (it->second));
+    return gr;
+}
+
+} // namespace
+
+SorvanelExpanderAudioProcessorEditor::PaintFonts::PaintFonts()
+    : plain8 (FontOptions (8.0f)), bold8 (FontOptions (8.0f).withStyle ("bold")), plain9 (FontOptions (9.0f)),
+      plain10 (FontOptions (10.0f)), bold12 (FontOptions (12.0f).withStyle ("bold")),
+      bold16 (FontOptions (16.0f).withStyle ("bold"))
+{
+}
+
 void SorvanelExpanderAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff232d48));
+    const int w = getWidth(), h = getHeight();
+    const float wf = (float) w, hf = (float) h;
+
+    // Alternate rows darker and lighter, like brushed metal.
+    auto drawScanLines = [this, &g, w] (int rows, juce::Colour even, juce::Colour odd)
+    {
+        for (int row = 0; row < rows; ++row)
+        {
+            g.setColour ((row % 2) == 0 ? even : odd);
+            strokeLine (g, 0.0f, (float) row, (float) w, (float) row, 1.0f);
+        }
+    };
+
+    // 1. Background: the panel image with the middle band filled, or a drawn metal gradient.
+    if (imagesLoaded)
+    {
+        g.fillAll (panelBase);
+        if (paintShortcuts && panelImage.isValid() && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
+        {
+            // Resampling the panel is the costliest step of a full paint: it is done once per
+            // size and then copied. It is drawn at the editor's own coordinates (in a passing
+            // image of the editor's size), since the resampler's rounding depends on them.
+            if (panelBandImage.getWidth() != w || panelBandEditorHeight != h)
+            {
+                juce::Image whole (juce::Image::ARGB, w, h, false);
+                {
+                    juce::Graphics band (whole);
+                    band.reduceClipRegion (0, h - 253, w, 253);
+                    band.fillAll (panelBase);
+                    band.drawImage (panelImage, 0, h - 253, w, 253, 0, 0, panelImage.getWidth(),
+                                    panelImage.getHeight());
+                }
+                panelBandImage = whole.getClippedImage ({0, h - 253, w, 253}).createCopy();
+                panelBandEditorHeight = h;
+            }
+            g.drawImageAt (panelBandImage, 0, h - 253);
+        }
+        else
+            g.drawImage (panelImage, 0, h - 253, w, 253, 0, 0, panelImage.getWidth(), panelImage.getHeight());
+        g.setColour (juce::Colour (0xff1e2840));
+        g.fillRect (0, 70, w, h - 323);
+    }
+    else
+    {
+        g.setGradientFill (gradient (
+            0.0f, 0.0f, 0.0f, hf,
+            {{0.0, 0xff3a3a4a}, {0.15, 0xff353545}, {0.5, 0xff282838}, {0.85, 0xff202030}, {1.0, 0xff1a1a2a}}));
+        g.fillAll();
+        drawScanLines (h, juce::Colour (0x40000000), juce::Colour (0x14000000));
+    }
+
+    // Nothing else until the first refresh tick has laid the editor out.
+    if (! layoutReady)
+    {
+        g.setColour (panelBase);
+        g.fillRect (0, 0, 30, 25);
+        return;
+    }
+
+    // 2. Header band.
+    const int hh = std::min (h, 70);
+    if (imagesLoaded)
+        g.drawImage (headerImage, 0, 0, w, hh, 0, 0, headerImage.getWidth(), headerImage.getHeight());
+    else
+    {
+        g.setGradientFill (
+            gradient (0.0f, 0.0f, 0.0f, (float) hh, {{0.0, 0xff353545}, {0.5, 0xff252535}, {1.0, 0xff1a1a2a}}));
+        g.fillRect (0, 0, w, hh);
+        drawScanLines (std::max (hh, 1), juce::Colour (0x33000000), juce::Colour (0x0f000000));
+    }
+
+    // 3-4. Title and subtitle.
+    const int titleHeight = std::min (h, 30);
+    g.setColour (juce::Colours::white);
+    g.setFont (paintFonts.bold16);
+    g.drawText (titleText, juce::Rectangle<float> (0.0f, 0.0f, wf, (float) titleHeight), juce::Justification::centred,
+                true);
+    g.setColour (SorvanelColours::accent);
+    g.setFont (paintFonts.plain10);
+    g.drawText (subtitleText, juce::Rectangle<float> (0.0f, (float) titleHeight, wf, (float) (hh - titleHeight)),
+                juce::Justification::centred, true);
+
+    // 5. Logo, a fifth larger than the image, centred in the bottom panel's upper part.
+    if (logoImage.isValid())
+    {
+        const int dw = (int) (1.2 * logoImage.getWidth()), dh = (int) (1.2 * logoImage.getHeight());
+        g.drawImage (logoImage, (w - dw) / 2, h + (250 - dh) / 2 - 220, dw, dh, 0, 0, logoImage.getWidth(),
+                     logoImage.getHeight());
+    }
+
+    // 6-7. The display, the transfer curve and the meters.
+    const juce::Rectangle<float> display (115.0f, (float) (hh + 10), (float) std::max (0, w - 185),
+                                          (float) std::max (0, h - 340));
+    // The second pass starts each meter, and the display in its plain view, with an opaque fill
+    // that hides whatever the first pass drew inside it, so the first pass skips those insides:
+    // the same pixels, drawn once. (The bar view's image is blitted in the opacity of the colour
+    // last set, which lets the first pass show through; there nothing is skipped.)
+    auto drawDisplays = [this, &g, display] (bool firstPassShortcut)
+    {
+        // (Only unscaled: a scaled context would clip the skipped areas with soft edges.)
+        const bool firstPass =
+            firstPassShortcut && paintShortcuts && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+        const bool skipDisplay = firstPass && ! showWaveformBarsFlag;
+        const auto meterInside = [] (juce::Rectangle<int> m)
+        { return juce::Rectangle<int> (m.getX() + 1, m.getY() + 6, m.getWidth() - 2, m.getHeight() - 12); };
+        if (skipDisplay)
+        {
+            g.saveState();
+            g.excludeClipRegion (display.toNearestInt());
+        }
+        drawWaveform (g, display);
+        drawExpansionCurve (g, display);
+        if (skipDisplay)
+            g.restoreState();
+        if (firstPass)
+        {
+            g.saveState();
+            g.excludeClipRegion (meterInside (inputMeterArea));
+            g.excludeClipRegion (meterInside (outputMeterArea));
+        }
+        drawInputMeter (g, inputMeterArea.toFloat());
+        drawMeter (g, outputMeterArea.toFloat(), meterGain);
+        if (firstPass)
+            g.restoreState();
+    };
+    drawDisplays (true);
+
+    // 8. Threshold caption below the fader column, with a shadow.
+    {
+        const float fx = (float) thresholdFader.getX(), fw = (float) thresholdFader.getWidth();
+        const float mb = (float) inputMeterArea.getBottom();
+        g.setFont (paintFonts.bold8);
+        g.setColour (juce::Colour (0x80000000));
+        g.drawText (thresholdCaption, juce::Rectangle<float> (fx - 4.0f, mb + 9.0f, fw + 10.0f, 12.0f),
+                    juce::Justification::centred, true);
+        g.setColour (SorvanelColours::captionText);
+        g.drawText (thresholdCaption, juce::Rectangle<float> (fx - 5.0f, mb + 8.0f, fw + 10.0f, 12.0f),
+                    juce::Justification::centred, true);
+    }
+
+    // 9. Version.
+    g.setColour (juce::Colour (0x80808080));
+    g.setFont (paintFonts.plain9);
+    g.drawText (versionText, juce::Rectangle<float> (wf - 150.0f, hf - 16.0f, 140.0f, 15.0f),
+                juce::Justification::centred, true);
+
+    // 10. Gloss over the drawn bands.
+    if (! imagesLoaded)
+    {
+        g.setGradientFill (
+            gradient (0.0f, 0.0f, 0.0f, 70.0f,
+                      {{0.0, 0x0d000000}, {0.3, 0x1affffff}, {0.5, 0x1fffffff}, {0.7, 0x14ffffff}, {1.0, 0x0d000000}}));
+        g.fillRect (0, 0, w, 70);
+
+        g.setGradientFill (gradient (0.0f, hf - 250.0f, 0.0f, hf,
+                                     {{0.0, 0x0d000000},
+                                      {0.25, 0x1fffffff},
+                                      {0.4, 0x2effffff},
+                                      {0.5, 0x33ffffff},
+                                      {0.6, 0x2effffff},
+                                      {0.75, 0x1fffffff},
+                                      {1.0, 0x0d000000}}));
+        g.fillRect (0, h - 250, w, 250);
+        g.setGradientFill (gradient (
+            0.0f, hf - 125.0f, wf, hf - 125.0f,
+            {{0.0, 0x0a000000}, {0.35, 0x14ffffff}, {0.5, 0x1affffff}, {0.65, 0x14ffffff}, {1.0, 0x0a000000}}));
+        g.fillRect (0, h - 250, w, 250);
+
+        g.setGradientFill (gradient (0.0f, 70.0f, 0.0f, hf - 250.0f,
+                                     {{0.0, 0x0d000000},
+                                      {0.25, 0x14ffffff},
+                                      {0.4, 0x1fffffff},
+                                      {0.5, 0x26ffffff},
+                                      {0.6, 0x1fffffff},
+                                      {0.75, 0x14ffffff},
+                                      {1.0, 0x0d000000}}));
+        g.fillRect (0, 70, w, h - 320);
+        const float middleY = (float) (70 + (h - 320) / 2);
+        g.setGradientFill (gradient (
+            0.0f, middleY, wf, middleY,
+            {{0.0, 0x0a000000}, {0.35, 0x0fffffff}, {0.5, 0x14ffffff}, {0.65, 0x0fffffff}, {1.0, 0x0a000000}}));
+        g.fillRect (0, 70, w, h - 320);
+    }
+
+    // 11. The displays again, above the gloss.
+    drawDisplays (false);
+
+    // 12. The worn look.
+    if (showDirtEffectFlag)
+        paintDirtEffect (g, w, h);
+
+    // 13. The switch for the worn look.
+    dirtToggleArea = {12, 48, 65, 14};
+    g.setFont (paintFonts.plain9);
+    g.setColour (juce::Colour (showDirtEffectFlag ? 0x66808080 : 0xb2909090));
+    g.drawText (showDirtEffectFlag ? cleanUpText : wellUsedText, dirtToggleArea.toFloat(),
+                juce::Justification::centredLeft, true);
+}
+
+void SorvanelExpanderAudioProcessorEditor::paintDirtEffect (juce::Graphics& g, int w, int h)
+{
+    const float wf = (float) w, hf = (float) h;
+
+    // A soft round smudge fading out from its centre.
+    auto smudge = [this, &g] (float cx, float cy, float s, juce::uint32 rgb, int alpha)
+    {
+        const juce::Colour inner (((juce::uint32) (alpha & 0xff) << 24) | rgb);
+        g.setGradientFill (juce::ColourGradient (inner, cx, cy, inner.withAlpha ((juce::uint8) 0), cx + s, cy, true));
+        fillEllipseTight (g, cx - s, cy - s, 2.0f * s, 2.0f * s);
+    };
+    auto speck = [this, &g] (float px, float py, float d, juce::Colour colour)
+    {
+        g.setColour (colour);
+        fillEllipseTight (g, px, py, d, d);
+    };
+
+    // 1. Specks over the bottom panel, the whole window and the header, from one generator.
+    {
+        juce::Random random (12345);
+        struct Group
+        {
+            int count;
+            float x0, xSpan, y0, ySpan, d0, dSpan;
+            juce::uint32 rgb;
+            float alpha0;
+        };
+        const Group groups[]{{60, 0.0f, wf, hf - 250.0f, 250.0f, 1.0f, 2.0f, 0xff1a1a1a, 0.15f},
+                             {50, 50.0f, wf - 100.0f, 80.0f, hf - 120.0f, 0.8f, 1.5f, 0xffffffff, 0.06f},
+                             {20, 0.0f, wf, 0.0f, 70.0f, 0.8f, 1.2f, 0xff1e1e1e, 0.12f}};
+        for (const auto& group : groups)
+            for (int n = 0; n < group.count; ++n)
+            {
+                const float r1 = random.nextFloat();
+                const float r2 = random.nextFloat();
+                const float r3 = random.nextFloat();
+                const float r4 = random.nextFloat();
+                speck (group.x0 + group.xSpan * r1, group.y0 + group.ySpan * r2, group.d0 + group.dSpan * r3,
+                       juce::Colour (group.rgb).withAlpha (group.alpha0 + group.alpha0 * r4));
+            }
+    }
+
+    // 2. Grime around the knobs, at their positions in the 900-pixel layout.
+    auto spotDirt = [&] (float x, float y, float intensity)
+    {
+        juce::Random random ((juce::int64) (1000.0f * x + y));
+
+        const int smudges = (int) (3.0f * intensity + 4.0f);
+        const int smudgeAlpha = (int) (5.0f * intensity + 8.0f);
+        for (int n = 0; n < smudges; ++n)
+        {
+            const float angle = 6.28f * random.nextFloat();
+            const float distance = 28.0f + 8.0f * random.nextFloat();
+            const float s = 8.0f + 10.0f * random.nextFloat();
+            smudge (x + distance * std::cos (angle), y + distance * std::sin (angle), s, 0x232323, smudgeAlpha);
+        }
+
+        const int specks = (int) (8.0f * intensity + 8.0f);
+        const auto speckColour =
+            juce::Colour ((juce::uint32) ((int) (6.0f * intensity + 12.0f) & 0xff) << 24 | 0x1e1e1e);
+        for (int n = 0; n < specks; ++n)
+        {
+            const float angle = 6.28f * random.nextFloat();
+            const float distance = 23.0f + 12.0f * random.nextFloat();
+            const float d = 1.0f + 2.5f * random.nextFloat();
+            speck (x + distance * std::cos (angle), y + distance * std::sin (angle), d, speckColour);
+        }
+    };
+    const std::pair<float, float> upperRow[]{{70.0f, 0.5f},  {228.0f, 2.5f}, {328.0f, 2.5f}, {458.0f, 2.5f},
+                                             {553.0f, 4.0f}, {718.0f, 0.5f}, {848.0f, 0.5f}};
+    const std::pair<float, float> lowerRow[]{{70.0f, 0.4f},  {138.0f, 0.4f}, {208.0f, 0.4f}, {628.0f, 0.4f},
+                                             {718.0f, 0.4f}, {788.0f, 4.0f}, {858.0f, 0.4f}, {560.0f, 4.0f}};
+    for (auto [x, intensity] : upperRow)
+        spotDirt (x, hf - 185.0f, intensity);
+    for (auto [x, intensity] : lowerRow)
+        spotDirt (x, hf - 75.0f, intensity);
+
+    // 3. Grime gathered along the edges of the automatic threshold buttons.
+    auto edgeDirt = [&] (juce::Rectangle<int> r, float intensity)
+    {
+        const int rx = r.getX(), ry = r.getY(), rw = r.getWidth(), rh = r.getHeight();
+        if (rw <= 0 || rh <= 0)
+            return;
+
+        juce::Random random ((juce::int64) (1000 * rx + ry));
+        const int cx = rx + rw / 2, cy = ry + rh / 2;
+        const float hw = (float) rw / 2.0f, hh = (float) rh / 2.0f;
+        const float left = (float) cx - hw, top = (float) cy - hh, right = (float) cx + hw;
+
+        const int topSmudges = (int) (2.0f * intensity + 2.0f);
+        const int topAlpha = (int) (4.0f * intensity + 10.0f);
+        for (int n = 0; n < topSmudges; ++n)
+        {
+            const float a = 0.15f + 0.7f * random.nextFloat();
+            const float py = top - 2.0f - 6.0f * random.nextFloat();
+            const float s = 4.0f + 5.0f * random.nextFloat();
+            smudge (left + a * (float) rw, py, s, 0x232323, topAlpha);
+        }
+
+        const int sideSmudges = (int) (intensity + 1.0f);
+        const int sideAlpha = (int) (3.0f * intensity + 6.0f);
+        for (int n = 0; n < sideSmudges; ++n)
+        {
+            const float r1 = random.nextFloat();
+            const float r2 = random.nextFloat();
+            const float r3 = random.nextFloat();
+            const float r4 = random.nextFloat();
+            const float py = (float) cy - hh / 2.0f + r1 * hh;
+            const float px = r2 > 0.5f ? left - 2.0f - 4.0f * r3 : right + 2.0f + 4.0f * r3;
+            smudge (px, py, 3.0f + 4.0f * r4, 0x232323, sideAlpha);
+        }
+
+        const int specks = (int) (intensity + 2.0f);
+        const auto speckColour =
+            juce::Colour ((juce::uint32) ((int) (3.0f * intensity + 12.0f) & 0xff) << 24 | 0x1e1e1e);
+        for (int n = 0; n < specks; ++n)
+        {
+            const float px = left + (float) rw * (0.1f + 0.8f * random.nextFloat());
+            const float py = top - 1.0f - 4.0f * random.nextFloat();
+            const float d = 0.8f + 1.2f * random.nextFloat();
+            speck (px, py, d, speckColour);
+        }
+    };
+    edgeDirt (autoThresholdButton.getBounds(), 2.0f);
+    edgeDirt (intAutoButton.getBounds(), 3.0f);
+
+    // 4. A stain with faint scratches above the INT AUTO button.
+    const auto stained = intAutoButton.getBounds();
+    if (stained.getWidth() > 0 && stained.getHeight() > 0)
+    {
+        const int cx = stained.getX() + stained.getWidth() / 2;
+        const float yb = (float) stained.getY() - 4.0f;
+        const float left = ((float) cx - 14.3307381f) - 2.795192f;
+
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0x12282623), left + 14.3307381f, yb,
+                                                 juce::Colour (0x00282623), left + 28.6614761f, yb, true));
+        fillEllipseTight (g, left, yb - 7.25473928f, 28.6614761f, 14.5094786f);
+
+        struct Scratch
+        {
+            float dx, dy0, extra, dyEnd;
+        };
+        const Scratch scratches[]{{3.6715703f, 0.0f, 1.36640751f, 1.02749681f},
+                                  {3.43330026f, 2.90189576f, 0.434880316f, 0.473225057f},
+                                  {0.438707769f, 5.80379152f, 4.00243902f, 0.153931007f},
+                                  {1.53797817f, 8.70568752f, 4.83736086f, 1.05780232f},
+                                  {0.110830799f, 11.607583f, 1.52299511f, 0.159770817f}};
+        const float xb = left + 3.0f, yc = yb - 4.83649302f;
+        g.setColour (juce::Colour (0x0c23211e));
+        for (const auto& s : scratches)
+        {
+            const float x1 = xb + s.dx, y1 = yc + s.dy0;
+            strokeLine (g, x1, y1, x1 + 17.1968861f + s.extra, y1 + s.dyEnd, 1.0f);
+        }
+    }
 }

@@ -14,6 +14,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -217,6 +219,79 @@ public:
     // The 25 decoded images, last so they go first.
     std::array<juce::Image, 25> images;
     juce::Image headerImage, panelImage, knobFilmstrip, logoImage;
+
+    //==============================================================================================
+    // Display, meters and panel painting (EditorDisplay.cpp, EditorMeters.cpp, EditorPainting.cpp):
+    // helpers, and everything painting keeps between paints, so that a repaint allocates nothing
+    // of its own beyond what the graphics calls need.
+
+    /** One sampled column of the display's curves; a y below 0 marks a missing point. */
+    struct CurveYResult
+    {
+        float expansionY = -1.0f;
+        float outputY = -1.0f;
+        bool outputHot = false;
+    };
+
+    /** The parameter values the display reads on every paint, fetched once. */
+    struct DisplayParameterValues
+    {
+        explicit DisplayParameterValues (juce::AudioProcessorValueTreeState& apvts)
+            : makeupGain (apvts.getRawParameterValue ("makeupGain")), mix (apvts.getRawParameterValue ("mix")),
+              outputGain (apvts.getRawParameterValue ("outputGain")), autoGain (apvts.getRawParameterValue ("autoGain"))
+        {
+        }
+
+        std::atomic<float>* makeupGain;
+        std::atomic<float>* mix;
+        std::atomic<float>* outputGain;
+        std::atomic<float>* autoGain;
+    };
+
+    /** The painted texts' fonts, made once. */
+    struct PaintFonts
+    {
+        PaintFonts();
+        juce::Font plain8, bold8, plain9, plain10, bold12, bold16;
+    };
+
+    /** A line of the given thickness, exactly as Graphics::drawLine draws it, through scratchPath. */
+    void strokeLine (juce::Graphics& g, float x1, float y1, float x2, float y2, float thickness);
+    /** Graphics::fillEllipse, through scratchPath and fillPathTight. */
+    void fillEllipseTight (juce::Graphics& g, float x, float y, float w, float h);
+    /** Fills a small path with the clip narrowed to it first: the software renderer sizes its
+        scan-line table by the clip, not the shape, so this paints the same pixels far faster. */
+    void fillPathTight (juce::Graphics& g, const juce::Path& path);
+    /** One display curve from curveYResults, segment by segment; yOf gives column j's y (below 0:
+        missing), rgbOf the colour of the segment from j to j + 1. */
+    void drawCurveSegments (juce::Graphics& g, float x, float y, int step, bool eco,
+                            const std::function<float (int)>& yOf, const std::function<juce::uint32 (int)>& rgbOf);
+    /** The dirt effect of the worn look (panel specks, spot and edge dirt, the stain). */
+    void paintDirtEffect (juce::Graphics& g, int w, int h);
+    /** The input level in dB as the readouts and the hold show it. */
+    float currentInputLevelDb() const;
+
+    DisplayParameterValues displayParameterValues { processorRef.parameters };
+    PaintFonts paintFonts;
+    std::vector<CurveYResult> curveYResults; // per call of drawWaveform; capacity kept
+    juce::Path scratchPath;                  // reused for lines, ellipses, rectangles and the transfer curve
+
+    /** The shortcuts painting takes (narrowed clips, skipping what the second pass hides, reusing
+        the bar image and the resampled panel); off only in tests, to show they leave every pixel
+        as it was. */
+    bool paintShortcuts = true;
+
+    // The bar view's image is drawn once per change of what it shows, so the second pass of a
+    // paint only blits it again.
+    std::vector<float> barImageSource;
+    float barImageThreshold = 0.0f;
+    juce::Image barImageDrawnInto; // the image the bars were last drawn into (held, so never mistaken)
+
+    // The panel image resampled to the editor's size, made once per size.
+    juce::Image panelBandImage;
+    int panelBandEditorHeight = 0;
+    // End of display, meters and panel painting.
+    //==============================================================================================
 
 private:
     // Construction steps, each in the file of its concern.
