@@ -279,7 +279,6 @@ void SorvanelExpanderAudioProcessorEditor::configureControls()
     for (auto* note : { &attackNoteButton, &holdNoteButton, &releaseNoteButton })
     {
         note->setButtonText ("N");
-        note->setSize (24, 24);
         note->setLookAndFeel (&circularButtonLookAndFeel);
         addAndMakeVisible (*note);
     }
@@ -298,7 +297,6 @@ void SorvanelExpanderAudioProcessorEditor::configureControls()
     for (const auto& v : variants)
     {
         v.button.setButtonText (v.text);
-        v.button.setSize (24, 24);
         v.button.setClickingTogglesState (true);
         v.button.setTooltip (v.tooltip);
         v.button.setLookAndFeel (&circularButtonLookAndFeel);

@@ -23,13 +23,12 @@ TEST_F (EditorFixture, NothingIsLaidOutBeforeTheFirstTick)
     EXPECT_EQ (e.getWidth(), 900);
     EXPECT_EQ (e.getHeight(), 720);
     EXPECT_FALSE (e.layoutReady);
-    // Children have at most the size they were made with, all at the origin; only JUCE's own corner
-    // resizer is placed by the window itself.
+    // Only JUCE's own corner resizer is placed, by the window itself.
     for (auto* child : e.getChildren())
     {
         if (dynamic_cast<juce::ResizableCornerComponent*> (child) == nullptr)
         {
-            EXPECT_EQ (child->getPosition(), juce::Point<int>()) << child->getName() << " " << child->getBounds().toString();
+            EXPECT_TRUE (child->getBounds().isEmpty()) << child->getName() << " " << child->getBounds().toString();
         }
     }
     EXPECT_TRUE (e.displayArea.isEmpty());
