@@ -67,6 +67,10 @@ public:
     void getWaveformData (std::vector<float>& destination, int);
     void getExpanderGainData (std::vector<float>& destination, int);
 
+    /** Decodes a state blob as setStateInformation does: nullptr for anything that is not the
+        framework's XML wrapper around well-formed UTF-8 text holding one XML element. */
+    static std::unique_ptr<juce::XmlElement> decodeStateBlob (const void* data, int sizeInBytes);
+
     /** The preset name a restored state carried, handed over once: returns it and empties it.
         Safe against a host restoring the state from another thread. */
     juce::String takePendingPresetName();

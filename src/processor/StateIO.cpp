@@ -86,6 +86,35 @@ std::optional<float> readParameterValue (const juce::var& stored)
     return (float) value;
 }
 
+// True when the bytes, up to the first zero byte, are well-formed UTF-8 sequences: a lead byte
+// followed by as many continuation bytes as it announces. JUCE's XML reader steps over
+// multi-byte characters by their lead byte alone, so a malformed one at the end of the text
+// would carry it past the terminating zero and out of its buffer.
+bool isWellFormedUtf8 (const unsigned char* text, size_t length) noexcept
+{
+    size_t i = 0;
+    while (i < length && text[i] != 0)
+    {
+        const unsigned char lead = text[i++];
+        int continuations = 0;
+        if (lead < 0x80)
+            continuations = 0;
+        else if (lead >= 0xc0 && lead < 0xe0)
+            continuations = 1;
+        else if (lead >= 0xe0 && lead < 0xf0)
+            continuations = 2;
+        else if (lead >= 0xf0 && lead < 0xf8)
+            continuations = 3;
+        else
+            return false; // a stray continuation byte or no UTF-8 lead byte at all
+
+        for (; continuations > 0; --continuations, ++i)
+            if (i >= length || (text[i] & 0xc0) != 0x80)
+                return false;
+    }
+    return true;
+}
+
 bool sameReleaseLine (const juce::StringArray& stored, const juce::StringArray& current)
 {
     if (stored.size() >= 2 && current.size() >= 2)
@@ -151,12 +180,27 @@ void SorvanelExpanderAudioProcessor::getStateInformation (juce::MemoryBlock& des
     copyXmlToBinary (*xml, destData);
 }
 
+std::unique_ptr<juce::XmlElement> SorvanelExpanderAudioProcessor::decodeStateBlob (const void* data, int sizeInBytes)
+{
+    // The framework's wrapper: magic, text length, text. Its checks are repeated here so that the
+    // text can be vetted before the framework parses it.
+    if (data == nullptr || sizeInBytes <= 8)
+        return nullptr;
+
+    const auto* bytes = static_cast<const unsigned char*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != 0x21324356)
+        return nullptr;
+
+    const auto textLength = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (textLength <= 0 || ! isWellFormedUtf8 (bytes + 8, (size_t) std::min (sizeInBytes - 8, textLength)))
+        return nullptr;
+
+    return getXmlFromBinary (data, sizeInBytes);
+}
+
 void SorvanelExpanderAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 8)
-        return;
-
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = decodeStateBlob (data, sizeInBytes);
     if (xml == nullptr)
         return;
 
@@ -243,38 +287,45 @@ juce::ValueTree SorvanelExpanderAudioProcessor::buildRestoredTree (const juce::X
     juce::ValueTree tree (treeType);
     tree.copyPropertiesFrom (stored, nullptr);
 
-    for (auto* param : getParameters())
+    // The stored value of each parameter, by parameter index; the first PARAM of an id counts.
+    const auto& all = getParameters();
+    std::vector<juce::var> storedValues ((size_t) all.size());
+    std::vector<bool> found ((size_t) all.size(), false);
+    for (const auto& child : stored)
+    {
+        if (! child.hasType (paramType))
+            continue;
+        if (auto* param = parameters.getParameter (child[idProperty].toString()))
+        {
+            const auto index = (size_t) param->getParameterIndex();
+            if (index < found.size() && ! found[index])
+            {
+                found[index] = true;
+                storedValues[index] = child[valueProperty];
+            }
+        }
+    }
+
+    for (auto* param : all)
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
         if (ranged == nullptr)
             continue;
 
-        const auto& id = ranged->paramID;
         juce::var value;
 
         // The automatic threshold would start mid-restore and write other parameters; it is
         // switched off right after the tree is installed anyway.
         if (ranged == autoThresholdParameter || ranged == intAutoParameter)
-        {
             value = 0.0f;
-        }
+        else if (const auto& storedValue = storedValues[(size_t) ranged->getParameterIndex()];
+                 readParameterValue (storedValue).has_value())
+            value = storedValue;
         else
-        {
-            juce::var storedValue;
-            for (const auto& child : stored)
-                if (child.hasType (paramType) && child[idProperty].toString() == id)
-                {
-                    storedValue = child[valueProperty];
-                    break;
-                }
+            value = ranged->convertFrom0to1 (ranged->getValue());
 
-            if (readParameterValue (storedValue).has_value())
-                value = storedValue;
-            else
-                value = ranged->convertFrom0to1 (ranged->getValue());
-        }
-
-        tree.appendChild (juce::ValueTree (paramType, { { idProperty, id }, { valueProperty, value } }), nullptr);
+        tree.appendChild (juce::ValueTree (paramType, { { idProperty, ranged->paramID }, { valueProperty, value } }),
+                          nullptr);
     }
 
     return tree;

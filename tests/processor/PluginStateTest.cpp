@@ -1,6 +1,7 @@
 #include "support/ProcessorHarness.h"
 
 #include "presets/PresetManager.h"
+#include "processor/regressions/StateUtf8Overread.h"
 
 #include <gtest/gtest.h>
 
@@ -442,6 +443,10 @@ TEST (PluginState, MalformedBlobsChangeNothingAtAll)
         { "not XML", text ("this is not xml at all") },
         { "unclosed", text ("<SorvanelExpander pluginVersion=\"3.4.0\"><PARAM id=\"threshold\" value=\"-1\">") },
         { "garbage", bytes ({ 0x56, 0x43, 0x32, 0x21, 5, 0, 0, 0, 0xff, 0xfe, 0xc3, 0x28, 0xf0 }) },
+        // A multi-byte lead at the end of the text once made the XML reader step past its end.
+        { "cut UTF-8 at the end", bytes ({ 0x56, 0x43, 0x32, 0x21, 7, 0, 0, 0, '<', 'a', ' ', 'b', '=', '"', 0xf1 }) },
+        { "cut UTF-8 before the zero", text ("<SorvanelExpander currentPresetName=\"\xe2\x82\"/>") },
+        { "stray continuation byte", text ("<SorvanelExpander currentPresetName=\"\x80\"/>") },
     };
 
     for (const auto& [name, blob] : cases)
@@ -460,6 +465,15 @@ TEST (PluginState, MalformedBlobsChangeNothingAtAll)
         EXPECT_EQ (saveState (*target.proc), before);
         EXPECT_EQ (target.get ("autoThreshold"), 1.0f);
         EXPECT_EQ (target.proc->autoThresholdState.load(), stateBefore);
+    }
+
+    // What the fuzzer found, as it found it (copied so that a read past its end is one).
+    {
+        const juce::MemoryBlock found (stateUtf8OverreadInput + 1, sizeof (stateUtf8OverreadInput) - 1);
+        ProcessorHarness target;
+        const auto before = saveState (*target.proc);
+        target.proc->setStateInformation (found.getData(), (int) found.getSize());
+        EXPECT_EQ (saveState (*target.proc), before);
     }
 
     // A null pointer is refused the same way.
@@ -553,8 +567,16 @@ TEST (PluginState, SavingAndRestoringWhileAudioRuns)
     ProcessorHarness source;
     source.set ("bpmSync", 1.0f);
     juce::MemoryBlock last;
+    std::vector<float> waveformCopy (1024), gainCopy (1024);
     for (int i = 0; i < 200; ++i)
     {
+        // What the editor's timer reads meanwhile.
+        h.proc->getWaveformData (waveformCopy, 0);
+        h.proc->getExpanderGainData (gainCopy, 0);
+        (void) h.proc->kneeGlowLevel.load();
+        (void) h.proc->effectiveMakeupDb.load();
+        (void) h.proc->inputPeakLevel.load();
+
         source.set ("threshold", -10.0f - (float) (i % 40));
         source.proc->bpmSyncReleaseOffset = (float) i;
         last = saveState (*source.proc);
