@@ -115,6 +115,24 @@ bool isWellFormedUtf8 (const unsigned char* text, size_t length) noexcept
     return true;
 }
 
+// The XML reader descends one level of recursion per nested element, about a third of a
+// kilobyte of stack each, so a deeply nested document can exhaust a host thread's stack. Our
+// document has 32 elements; anything with more than this many element starts is refused (the
+// count bounds the nesting depth from above).
+constexpr int maxStateElements = 256;
+
+bool hasFewElements (const unsigned char* text, size_t length) noexcept
+{
+    int elements = 0;
+    for (size_t i = 0; i + 1 < length && text[i] != 0; ++i)
+    {
+        const auto next = text[i + 1];
+        if (text[i] == '<' && next != 0 && next != '/' && next != '!' && next != '?' && ++elements > maxStateElements)
+            return false;
+    }
+    return true;
+}
+
 bool sameReleaseLine (const juce::StringArray& stored, const juce::StringArray& current)
 {
     if (stored.size() >= 2 && current.size() >= 2)
@@ -192,7 +210,12 @@ std::unique_ptr<juce::XmlElement> SorvanelExpanderAudioProcessor::decodeStateBlo
         return nullptr;
 
     const auto textLength = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
-    if (textLength <= 0 || ! isWellFormedUtf8 (bytes + 8, (size_t) std::min (sizeInBytes - 8, textLength)))
+    if (textLength <= 0)
+        return nullptr;
+
+    const auto* text = bytes + 8;
+    const auto available = (size_t) std::min (sizeInBytes - 8, textLength);
+    if (! isWellFormedUtf8 (text, available) || ! hasFewElements (text, available))
         return nullptr;
 
     return getXmlFromBinary (data, sizeInBytes);

@@ -433,6 +433,21 @@ TEST (PluginState, MalformedBlobsChangeNothingAtAll)
         return b;
     };
 
+    auto nested = [&] (int depth)
+    {
+        juce::String xml ("<SorvanelExpander>");
+        for (int i = 0; i < depth; ++i)
+            xml << "<a>";
+        return text (xml.toRawUTF8());
+    };
+    auto flat = [&] (int children)
+    {
+        juce::String xml ("<SorvanelExpander manualBPM=\"99\">");
+        for (int i = 0; i < children; ++i)
+            xml << "<PARAM id=\"x\" value=\"0\"/>";
+        return text ((xml + "</SorvanelExpander>").toRawUTF8());
+    };
+
     const std::pair<const char*, juce::MemoryBlock> cases[] {
         { "empty", {} },
         { "8 bytes", juce::MemoryBlock (goodBytes, 8) },
@@ -447,6 +462,9 @@ TEST (PluginState, MalformedBlobsChangeNothingAtAll)
         { "cut UTF-8 at the end", bytes ({ 0x56, 0x43, 0x32, 0x21, 7, 0, 0, 0, '<', 'a', ' ', 'b', '=', '"', 0xf1 }) },
         { "cut UTF-8 before the zero", text ("<SorvanelExpander currentPresetName=\"\xe2\x82\"/>") },
         { "stray continuation byte", text ("<SorvanelExpander currentPresetName=\"\x80\"/>") },
+        // Nesting deep enough to exhaust the stack of the XML reader's recursion.
+        { "deeply nested", nested (200000) },
+        { "too many elements", flat (300) }, // well-formed, but far more than a state has
     };
 
     for (const auto& [name, blob] : cases)
