@@ -25,5 +25,5 @@ fi
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-"$fuzzer" -runs="$runs" -max_len=8192 -dict="$repo_root/fuzz/state.dict" \
+"$fuzzer" -runs="$runs" -max_len=8192 -timeout=10 -dict="$repo_root/fuzz/state.dict" \
     -artifact_prefix="$artifacts" -print_final_stats=1 "$@" "$corpus"

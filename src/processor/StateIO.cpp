@@ -115,19 +115,26 @@ bool isWellFormedUtf8 (const unsigned char* text, size_t length) noexcept
     return true;
 }
 
-// The XML reader descends one level of recursion per nested element, about a third of a
-// kilobyte of stack each, so a deeply nested document can exhaust a host thread's stack. Our
-// document has 32 elements; anything with more than this many element starts is refused (the
-// count bounds the nesting depth from above).
+// Two shapes of document the XML reader cannot take: it descends one level of recursion per
+// nested element (about a third of a kilobyte of stack each), so deep nesting can exhaust a host
+// thread's stack; and a processing instruction ("<?...?>") followed by text inside an element
+// sends it into an endless loop. Our document has 32 elements and its only processing
+// instruction is the declaration at the very start, so anything with more element starts than
+// this (the count bounds the nesting depth) or with "<?" anywhere else is refused.
 constexpr int maxStateElements = 256;
 
-bool hasFewElements (const unsigned char* text, size_t length) noexcept
+bool isShapedLikeAState (const unsigned char* text, size_t length) noexcept
 {
     int elements = 0;
     for (size_t i = 0; i + 1 < length && text[i] != 0; ++i)
     {
+        if (text[i] != '<')
+            continue;
+
         const auto next = text[i + 1];
-        if (text[i] == '<' && next != 0 && next != '/' && next != '!' && next != '?' && ++elements > maxStateElements)
+        if (next == '?' && i > 0)
+            return false;
+        if (next != 0 && next != '/' && next != '!' && next != '?' && ++elements > maxStateElements)
             return false;
     }
     return true;
@@ -215,7 +222,7 @@ std::unique_ptr<juce::XmlElement> SorvanelExpanderAudioProcessor::decodeStateBlo
 
     const auto* text = bytes + 8;
     const auto available = (size_t) std::min (sizeInBytes - 8, textLength);
-    if (! isWellFormedUtf8 (text, available) || ! hasFewElements (text, available))
+    if (! isWellFormedUtf8 (text, available) || ! isShapedLikeAState (text, available))
         return nullptr;
 
     return getXmlFromBinary (data, sizeInBytes);

@@ -1,7 +1,7 @@
 #include "support/ProcessorHarness.h"
 
 #include "presets/PresetManager.h"
-#include "processor/regressions/StateUtf8Overread.h"
+#include "processor/regressions/StateFuzzInputs.h"
 
 #include <gtest/gtest.h>
 
@@ -465,6 +465,9 @@ TEST (PluginState, MalformedBlobsChangeNothingAtAll)
         // Nesting deep enough to exhaust the stack of the XML reader's recursion.
         { "deeply nested", nested (200000) },
         { "too many elements", flat (300) }, // well-formed, but far more than a state has
+        // A processing instruction followed by text inside an element sent the reader into an
+        // endless loop.
+        { "instruction inside", text ("<?xml version=\"1.0\"?><SorvanelExpander><?x?>e</SorvanelExpander>") },
     };
 
     for (const auto& [name, blob] : cases)
@@ -486,11 +489,16 @@ TEST (PluginState, MalformedBlobsChangeNothingAtAll)
     }
 
     // What the fuzzer found, as it found it (copied so that a read past its end is one).
+    const std::pair<const unsigned char*, size_t> found[] {
+        { stateUtf8OverreadInput, sizeof (stateUtf8OverreadInput) },
+        { stateInstructionLoopInput, sizeof (stateInstructionLoopInput) },
+    };
+    for (auto [input, size] : found)
     {
-        const juce::MemoryBlock found (stateUtf8OverreadInput + 1, sizeof (stateUtf8OverreadInput) - 1);
+        const juce::MemoryBlock blob (input + 1, size - 1);
         ProcessorHarness target;
         const auto before = saveState (*target.proc);
-        target.proc->setStateInformation (found.getData(), (int) found.getSize());
+        target.proc->setStateInformation (blob.getData(), (int) blob.getSize());
         EXPECT_EQ (saveState (*target.proc), before);
     }
 
