@@ -82,6 +82,20 @@ void SorvanelExpanderAudioProcessor::pushSettingsToExpander (PhysicsExpander& ex
 
 void SorvanelExpanderAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
+    if (restoringThread.load() == juce::Thread::getCurrentThreadId())
+    {
+        // A saved state is being installed by this thread and its values arrive one by one. The
+        // timing reactions below derive parameters and offsets from each other and would
+        // overwrite values the state itself carries, so here only the engines follow.
+        if (parameterID == "autoThreshold")
+            startOrCancelThresholdAnalysis (newValue > 0.5f);
+        if (parameterID == "lookahead" && (newValue > 0.5f) != lookaheadActive.load())
+            lookaheadChangePending = true;
+        for (auto& expander : expanders)
+            pushSettingsToExpander (*expander);
+        return;
+    }
+
     const float offsetsBefore[] { bpmSyncAttackOffset, bpmSyncHoldOffset, bpmSyncReleaseOffset };
 
     if (parameterID == "autoThreshold")

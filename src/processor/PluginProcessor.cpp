@@ -7,7 +7,7 @@ SorvanelExpanderAudioProcessor::SorvanelExpanderAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, juce::Identifier ("SorvanelExpander"), createParameterLayout())
+      parameters (*this, nullptr, juce::Identifier (stateTreeType), createParameterLayout())
 {
     secondsClock = [] { return juce::Time::getMillisecondCounterHiRes() / 1000.0; };
 
@@ -101,7 +101,10 @@ void SorvanelExpanderAudioProcessor::changeProgramName (int, const juce::String&
 PresetManager& SorvanelExpanderAudioProcessor::getPresetManager()
 {
     if (presetManager == nullptr)
+    {
         presetManager = std::make_unique<PresetManager> (parameters, *this);
+        presetManagerForState.store (presetManager.get(), std::memory_order_release);
+    }
     return *presetManager;
 }
 

@@ -62,9 +62,18 @@ public:
     float calculateTiltMultiplierForValue (float valueMs, float tilt) const;
     double getEffectiveBPM() const noexcept { return bpmFreeMode ? manualBPM.load() : savedBPM.load(); }
 
-    // Display feeds: 1024 points, oldest first. The integer argument is not used.
+    // Display feeds: 1024 points, oldest first. The integer argument is not used. Message
+    // thread; never blocks the audio thread and never allocates once destination holds 1024.
     void getWaveformData (std::vector<float>& destination, int);
     void getExpanderGainData (std::vector<float>& destination, int);
+
+    /** Decodes a state blob as setStateInformation does: nullptr for anything that is not the
+        framework's XML wrapper around well-formed UTF-8 text holding one XML element. */
+    static std::unique_ptr<juce::XmlElement> decodeStateBlob (const void* data, int sizeInBytes);
+
+    /** The preset name a restored state carried, handed over once: returns it and empties it.
+        Safe against a host restoring the state from another thread. */
+    juce::String takePendingPresetName();
 
     /** The preset library, created on first request (message thread only). */
     PresetManager& getPresetManager();
@@ -76,6 +85,7 @@ public:
     /** A clock for the automatic features; tests replace it to run time without waiting. */
     std::function<double()> secondsClock;
 
+    static constexpr const char* stateTreeType = "SorvanelExpander"; // the parameter tree's type
     static constexpr const char* pluginVersionString = "3.4.0";
     static constexpr int pluginVersionCode = 0x030400;
     static constexpr int numPluginParameters = 31;
@@ -102,6 +112,7 @@ public:
 
 private:
     std::unique_ptr<PresetManager> presetManager;
+    std::atomic<PresetManager*> presetManagerForState { nullptr }; // read by a host saving on its own thread
 
     // Raw parameter values for the audio thread (all but noteGrid, greenCurveYOffset, clampWaveforms).
     std::atomic<float>* thresholdParam = nullptr;
@@ -207,13 +218,27 @@ public:
     std::atomic<juce::int64> clipTimeMs { 0 };
 
 private:
-    std::vector<float> waveformHistory;
+    // Display rings. The audio thread writes them, the editor's timer copies them guarded by the
+    // sequence counters; the slots are relaxed atomics so that a copy overlapping a write is a
+    // stale value the sequence check throws away, never a data race.
+    static constexpr int displayRingSize = 2048;
+    static constexpr int displaySnapshotSize = 1024;
+    std::vector<RelaxedAtomic<float>> waveformHistory;
     std::atomic<int> waveformWriteIndex { 0 };
     float waveformEnvelope = 0.0f;
     std::atomic<int> waveformSequence { 0 };
-    std::vector<float> gainHistory;
+    std::vector<RelaxedAtomic<float>> gainHistory;
     std::atomic<int> gainWriteIndex { 0 };
     std::atomic<int> gainSequence { 0 };
+
+    // A reader that finds the gain ring at the wrong size resizes it; these two flags keep the
+    // writer and that repair apart without either side waiting (each announces itself, then
+    // backs off if the other is active).
+    std::atomic<bool> gainRingWriterActive { false };
+    std::atomic<bool> gainRingRepairActive { false };
+    std::array<float, displaySnapshotSize> gainSnapshot {}; // the reader's scratch copy
+
+    juce::SpinLock pendingPresetNameLock;
 
     // Knee-glow detector.
     float glowLevel = 0.0f;
@@ -250,6 +275,18 @@ private:
     void startOrCancelThresholdAnalysis (bool switchedOn);
     void updateKneeGlow();
     double nowSeconds() const;
+
+    // Threshold analysis helpers (audio thread unless noted).
+    void finishAutoMakeup();
+    void resetGainStatistics() noexcept;
+    void updateGainStatistics (float gainDb) noexcept;
+    void stopThresholdAnalysis() noexcept; // any thread
+    static void moveNormalisedTowards (juce::RangedAudioParameter* param, float target, float fraction);
+
+    // State restore helpers (message thread).
+    juce::ValueTree buildRestoredTree (const juce::XmlElement& root);
+    void installRestoredTree (const juce::XmlElement& root);
+    std::atomic<juce::Thread::ThreadID> restoringThread { nullptr }; // the thread installing a state
 
     float readParam (const std::atomic<float>* p, float fallback) const noexcept
     {

@@ -1,15 +1,368 @@
 #include "PluginProcessor.h"
 
+#include "presets/PresetManager.h"
+
+#include <cfloat>
+#include <cmath>
+#include <optional>
+
+namespace
+{
+const juce::Identifier pluginVersionAttribute { "pluginVersion" };
+const juce::Identifier pluginVersionCodeAttribute { "pluginVersionCode" };
+const juce::Identifier savedBPMAttribute { "savedBPM" };
+const juce::Identifier manualBPMAttribute { "manualBPM" };
+const juce::Identifier bpmFreeModeAttribute { "bpmFreeMode" };
+const juce::Identifier attackOffsetAttribute { "bpmSyncAttackOffset" };
+const juce::Identifier holdOffsetAttribute { "bpmSyncHoldOffset" };
+const juce::Identifier releaseOffsetAttribute { "bpmSyncReleaseOffset" };
+const juce::Identifier showExpCurveAttribute { "showExpCurve" };
+const juce::Identifier showOutCurveAttribute { "showOutCurve" };
+const juce::Identifier showDirtEffectAttribute { "showDirtEffect" };
+const juce::Identifier glowEnabledAttribute { "glowEnabled" };
+const juce::Identifier kneeGlowEnabledAttribute { "kneeGlowEnabled" };
+const juce::Identifier showWaveformBarsAttribute { "showWaveformBars" };
+const juce::Identifier ecoModeAttribute { "ecoMode" };
+const juce::Identifier currentPresetNameAttribute { "currentPresetName" };
+
+const juce::Identifier treeType { SorvanelExpanderAudioProcessor::stateTreeType };
+const juce::Identifier paramType { "PARAM" };
+const juce::Identifier idProperty { "id" };
+const juce::Identifier valueProperty { "value" };
+
+const char* flagText (bool on) { return on ? "1" : "0"; }
+
+bool readFlag (const juce::XmlElement& root, const juce::Identifier& name, bool defaultValue)
+{
+    return root.getIntAttribute (name, defaultValue ? 1 : 0) != 0;
+}
+
+// A tempo is usable only as a finite number above 0; anything else counts as absent, because
+// the editor divides by it.
+std::optional<double> readTempo (const juce::XmlElement& root, const juce::Identifier& name)
+{
+    if (! root.hasAttribute (name))
+        return std::nullopt;
+
+    const double bpm = root.getDoubleAttribute (name);
+    if (std::isfinite (bpm) && bpm > 0.0)
+        return bpm;
+    return std::nullopt;
+}
+
+// Offsets are written widened to 64-bit; one that does not fit a finite float reads as 0.
+float readOffset (const juce::XmlElement& root, const juce::Identifier& name)
+{
+    const double offset = root.getDoubleAttribute (name, 0.0);
+    return std::isfinite (offset) && std::abs (offset) <= (double) FLT_MAX ? (float) offset : 0.0f;
+}
+
+// A stored parameter value as a finite number, or nothing when the text is not one.
+std::optional<float> readParameterValue (const juce::var& stored)
+{
+    double value = 0.0;
+    if (stored.isString())
+    {
+        const auto text = stored.toString().trim();
+        if (text.isEmpty())
+            return std::nullopt;
+
+        auto cursor = text.getCharPointer();
+        value = juce::CharacterFunctions::readDoubleValue (cursor);
+        if (! cursor.isEmpty())
+            return std::nullopt;
+    }
+    else if (stored.isInt() || stored.isInt64() || stored.isDouble() || stored.isBool())
+    {
+        value = (double) stored;
+    }
+    else
+    {
+        return std::nullopt;
+    }
+
+    if (! std::isfinite (value) || std::abs (value) > (double) FLT_MAX)
+        return std::nullopt;
+    return (float) value;
+}
+
+// True when the bytes, up to the first zero byte, are well-formed UTF-8 sequences: a lead byte
+// followed by as many continuation bytes as it announces. JUCE's XML reader steps over
+// multi-byte characters by their lead byte alone, so a malformed one at the end of the text
+// would carry it past the terminating zero and out of its buffer.
+bool isWellFormedUtf8 (const unsigned char* text, size_t length) noexcept
+{
+    size_t i = 0;
+    while (i < length && text[i] != 0)
+    {
+        const unsigned char lead = text[i++];
+        int continuations = 0;
+        if (lead < 0x80)
+            continuations = 0;
+        else if (lead >= 0xc0 && lead < 0xe0)
+            continuations = 1;
+        else if (lead >= 0xe0 && lead < 0xf0)
+            continuations = 2;
+        else if (lead >= 0xf0 && lead < 0xf8)
+            continuations = 3;
+        else
+            return false; // a stray continuation byte or no UTF-8 lead byte at all
+
+        for (; continuations > 0; --continuations, ++i)
+            if (i >= length || (text[i] & 0xc0) != 0x80)
+                return false;
+    }
+    return true;
+}
+
+// Two shapes of document the XML reader cannot take: it descends one level of recursion per
+// nested element (about a third of a kilobyte of stack each), so deep nesting can exhaust a host
+// thread's stack; and a processing instruction ("<?...?>") followed by text inside an element
+// sends it into an endless loop. Our document has 32 elements and its only processing
+// instruction is the declaration at the very start, so anything with more element starts than
+// this (the count bounds the nesting depth) or with "<?" anywhere else is refused.
+constexpr int maxStateElements = 256;
+
+bool isShapedLikeAState (const unsigned char* text, size_t length) noexcept
+{
+    int elements = 0;
+    for (size_t i = 0; i + 1 < length && text[i] != 0; ++i)
+    {
+        if (text[i] != '<')
+            continue;
+
+        const auto next = text[i + 1];
+        if (next == '?' && i > 0)
+            return false;
+        if (next != 0 && next != '/' && next != '!' && next != '?' && ++elements > maxStateElements)
+            return false;
+    }
+    return true;
+}
+
+bool sameReleaseLine (const juce::StringArray& stored, const juce::StringArray& current)
+{
+    if (stored.size() >= 2 && current.size() >= 2)
+        return stored[0] == current[0] && stored[1] == current[1];
+    if (stored.size() == 1 && current.size() >= 1)
+        return stored[0] == current[0];
+    if (stored.size() >= 2 && current.size() == 1)
+        return stored[0] == current[0];
+    return false;
+}
+
+// Whether the parameter values of a state written by the given version are taken over.
+bool takesOverParameters (const juce::String& storedVersion)
+{
+    const juce::String currentVersion (SorvanelExpanderAudioProcessor::pluginVersionString);
+    if (storedVersion.isEmpty() || storedVersion == currentVersion)
+        return true;
+
+    juce::StringArray stored, current;
+    stored.addTokens (storedVersion, ".", "");
+    current.addTokens (currentVersion, ".", "");
+    if (sameReleaseLine (stored, current))
+        return true;
+
+    // Across release lines only the 2.9 and 3.x states share this parameter set.
+    return storedVersion.startsWith ("2.9") || storedVersion.startsWith ("3.");
+}
+} // namespace
+
+//==================================================================================================
 void SorvanelExpanderAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto state = parameters.copyState();
-    if (auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
+    const auto xml = parameters.copyState().createXml();
+    if (xml == nullptr)
+    {
+        destData.reset();
+        return;
+    }
+
+    xml->setAttribute (pluginVersionAttribute, pluginVersionString);
+    xml->setAttribute (pluginVersionCodeAttribute, pluginVersionCode);
+    xml->setAttribute (savedBPMAttribute, savedBPM.load());
+    xml->setAttribute (manualBPMAttribute, manualBPM.load());
+    xml->setAttribute (bpmFreeModeAttribute, flagText (bpmFreeMode));
+    xml->setAttribute (attackOffsetAttribute, (double) bpmSyncAttackOffset.load());
+    xml->setAttribute (holdOffsetAttribute, (double) bpmSyncHoldOffset.load());
+    xml->setAttribute (releaseOffsetAttribute, (double) bpmSyncReleaseOffset.load());
+    xml->setAttribute (showExpCurveAttribute, flagText (showExpCurve));
+    xml->setAttribute (showOutCurveAttribute, flagText (showOutCurve));
+    xml->setAttribute (showDirtEffectAttribute, flagText (showDirtEffect));
+    xml->setAttribute (glowEnabledAttribute, flagText (glowEnabled));
+    xml->setAttribute (kneeGlowEnabledAttribute, flagText (kneeGlowEnabled.load()));
+    xml->setAttribute (showWaveformBarsAttribute, flagText (showWaveformBars));
+    xml->setAttribute (ecoModeAttribute, flagText (ecoMode));
+
+    if (auto* library = presetManagerForState.load (std::memory_order_acquire))
+    {
+        const auto name = library->getCurrentPresetName();
+        if (name.isNotEmpty())
+            xml->setAttribute (currentPresetNameAttribute, name);
+    }
+
+    copyXmlToBinary (*xml, destData);
+}
+
+std::unique_ptr<juce::XmlElement> SorvanelExpanderAudioProcessor::decodeStateBlob (const void* data, int sizeInBytes)
+{
+    // The framework's wrapper: magic, text length, text. Its checks are repeated here so that the
+    // text can be vetted before the framework parses it.
+    if (data == nullptr || sizeInBytes <= 8)
+        return nullptr;
+
+    const auto* bytes = static_cast<const unsigned char*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != 0x21324356)
+        return nullptr;
+
+    const auto textLength = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (textLength <= 0)
+        return nullptr;
+
+    const auto* text = bytes + 8;
+    const auto available = (size_t) std::min (sizeInBytes - 8, textLength);
+    if (! isWellFormedUtf8 (text, available) || ! isShapedLikeAState (text, available))
+        return nullptr;
+
+    return getXmlFromBinary (data, sizeInBytes);
 }
 
 void SorvanelExpanderAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (parameters.state.getType()))
-            parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    const auto xml = decodeStateBlob (data, sizeInBytes);
+    if (xml == nullptr)
+        return;
+
+    const auto& root = *xml;
+    const auto storedVersion = root.getStringAttribute (pluginVersionAttribute);
+
+    if (const auto bpm = readTempo (root, savedBPMAttribute))
+        savedBPM = *bpm;
+    manualBPM = readTempo (root, manualBPMAttribute).value_or (120.0);
+    bpmFreeMode = readFlag (root, bpmFreeModeAttribute, false);
+
+    bpmSyncAttackOffset = readOffset (root, attackOffsetAttribute);
+    bpmSyncHoldOffset = readOffset (root, holdOffsetAttribute);
+    bpmSyncReleaseOffset = readOffset (root, releaseOffsetAttribute);
+    syncPresetApplied = false;
+
+    showExpCurve = readFlag (root, showExpCurveAttribute, true);
+    showOutCurve = readFlag (root, showOutCurveAttribute, true);
+    showDirtEffect = readFlag (root, showDirtEffectAttribute, true);
+    glowEnabled = readFlag (root, glowEnabledAttribute, false);
+    kneeGlowEnabled.exchange (readFlag (root, kneeGlowEnabledAttribute, true));
+    showWaveformBars = readFlag (root, showWaveformBarsAttribute, true);
+    ecoMode = readFlag (root, ecoModeAttribute, false);
+
+    // Only our own tree type is installed (the tag may differ in case; the tree keeps our type).
+    if (takesOverParameters (storedVersion) && root.getTagName().equalsIgnoreCase (treeType.toString()))
+    {
+        // A running analysis ends here without putting back its saved values, which would
+        // otherwise overwrite the threshold, ratio and makeup this state brings.
+        stopThresholdAnalysis();
+        installRestoredTree (root);
+    }
+
+    setNotifyingHost (autoThresholdParameter, 0.0f);
+    setNotifyingHost (intAutoParameter, 0.0f);
+    stopThresholdAnalysis();
+
+    // The engines take the restored tempo values and offsets even when no parameter changed.
+    for (auto& expander : expanders)
+        pushSettingsToExpander (*expander);
+
+    auto presetName = root.getStringAttribute (currentPresetNameAttribute);
+    {
+        const juce::SpinLock::ScopedLockType lock (pendingPresetNameLock);
+        pendingPresetName.swapWith (presetName);
+    }
+}
+
+juce::String SorvanelExpanderAudioProcessor::takePendingPresetName()
+{
+    juce::String name;
+    const juce::SpinLock::ScopedLockType lock (pendingPresetNameLock);
+    name.swapWith (pendingPresetName);
+    return name;
+}
+
+void SorvanelExpanderAudioProcessor::installRestoredTree (const juce::XmlElement& root)
+{
+    auto tree = buildRestoredTree (root);
+
+    restoringThread = juce::Thread::getCurrentThreadId();
+    parameters.replaceState (tree);
+    restoringThread = nullptr;
+
+    // The timing bookkeeping the held-back reactions would have kept: the sync switch as it now
+    // stands, and bases that the restored times and offsets are measured against.
+    const bool syncOn = readParam (bpmSyncParam, 0.0f) > 0.5f;
+    bpmSyncWasOn = syncOn;
+    const float attack = readParam (attackParam, 10.0f);
+    const float hold = readParam (holdParam, 0.0f);
+    const float release = readParam (releaseParam, 100.0f);
+    baseAttackMs = syncOn ? attack - bpmSyncAttackOffset : attack;
+    baseHoldMs = syncOn ? hold - bpmSyncHoldOffset : hold;
+    baseReleaseMs = syncOn ? release - bpmSyncReleaseOffset : release;
+}
+
+juce::ValueTree SorvanelExpanderAudioProcessor::buildRestoredTree (const juce::XmlElement& root)
+{
+    // The root's attributes stay as properties, in their order. The children are rebuilt: one
+    // PARAM per parameter in creation order; a value that is missing or not a finite number
+    // keeps the parameter's current value, and children that name no parameter are dropped.
+    const auto stored = juce::ValueTree::fromXml (root);
+
+    juce::ValueTree tree (treeType);
+    tree.copyPropertiesFrom (stored, nullptr);
+
+    // The stored value of each parameter, by parameter index; the first PARAM of an id counts.
+    const auto& all = getParameters();
+    std::vector<juce::var> storedValues ((size_t) all.size());
+    std::vector<bool> found ((size_t) all.size(), false);
+    for (const auto& child : stored)
+    {
+        if (! child.hasType (paramType))
+            continue;
+        if (auto* param = parameters.getParameter (child[idProperty].toString()))
+        {
+            const auto index = (size_t) param->getParameterIndex();
+            if (index < found.size() && ! found[index])
+            {
+                found[index] = true;
+                storedValues[index] = child[valueProperty];
+            }
+        }
+    }
+
+    for (auto* param : all)
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
+        if (ranged == nullptr)
+            continue;
+
+        juce::var value;
+
+        // The automatic threshold would start mid-restore and write other parameters; it is
+        // switched off right after the tree is installed anyway.
+        if (ranged == autoThresholdParameter || ranged == intAutoParameter)
+            value = 0.0f;
+        else if (const auto& storedValue = storedValues[(size_t) ranged->getParameterIndex()];
+                 readParameterValue (storedValue).has_value())
+            value = storedValue;
+        else
+            value = ranged->convertFrom0to1 (ranged->getValue());
+
+        tree.appendChild (juce::ValueTree (paramType, { { idProperty, ranged->paramID }, { valueProperty, value } }),
+                          nullptr);
+    }
+
+    return tree;
+}
+
+void SorvanelExpanderAudioProcessor::stopThresholdAnalysis() noexcept
+{
+    autoThresholdState.exchange (0);
+    autoThresholdRunning = false;
 }

@@ -20,6 +20,12 @@ struct ProcessorInspector
     float makeupGainNow() const { return proc.makeupGainSmoother.getCurrentValue(); }
     float bypassDelay (size_t ch) const { return proc.bypassDelayLines[ch].getDelay(); }
 
+    // Display feeds and the knee glow, driven without the rest of the pipeline.
+    void writeDisplayPoints (const juce::AudioBuffer<float>& buffer) { proc.writeDisplayPoints (buffer); }
+    void updateKneeGlow() { proc.updateKneeGlow(); }
+    void resizeGainRing (size_t size) { proc.gainHistory.resize (size); }
+    size_t gainRingSize() const { return proc.gainHistory.size(); }
+
     SorvanelExpanderAudioProcessor& proc;
 };
 
