@@ -1,5 +1,6 @@
 #include "EditorTestSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -557,5 +558,40 @@ TEST_F (EditorFixture, ARestoredPresetNameIsShownByTheFirstTick)
     EXPECT_TRUE (proc().pendingPresetName.isEmpty());
     EXPECT_EQ (proc().getPresetManager().getCurrentPresetName(), "05 FAT SNARE NRM");
     EXPECT_EQ (e.presetComboBox.getText(), "05 FAT SNARE NRM");
+}
+} // namespace
+
+namespace
+{
+// While the host is stopped each tick's fresh copy moves four places towards the start, with four
+// zeros at the end; while it plays the copy is shown as fetched.
+TEST_F (EditorFixture, DisplayDataShiftsWhileTheHostIsStopped)
+{
+    set ("threshold", -40.0f);
+    auto loud = harness->make (48000, [] (int i) { return 0.5f * std::sin ((float) i * 0.03f) * (i % 4800 < 2400 ? 1.0f : 0.1f); });
+    harness->process (loud);
+
+    std::vector<float> wave, gain;
+    proc().getWaveformData (wave, 1024);
+    proc().getExpanderGainData (gain, 1024);
+    ASSERT_GE (wave.size(), 1024u);
+    ASSERT_GT (*std::max_element (wave.end() - 8, wave.end()), 0.0f) << "the feed must hold fresh points";
+
+    auto& e = open();
+    proc().hostIsPlaying = true;
+    tick();
+    EXPECT_EQ (e.waveformBuffer, wave);
+
+    proc().hostIsPlaying = false;
+    tick();
+    ASSERT_EQ (e.waveformBuffer.size(), wave.size());
+    ASSERT_EQ (e.gainBuffer.size(), gain.size());
+    for (size_t i = 0; i + 4 < 1024; ++i)
+        ASSERT_EQ (e.waveformBuffer[i], wave[i + 4]) << i;
+    for (size_t i = 1020; i < 1024; ++i)
+        EXPECT_EQ (e.waveformBuffer[i], 0.0f);
+    for (size_t i = 0; i + 4 < gain.size(); ++i)
+        ASSERT_EQ (e.gainBuffer[i], gain[i + 4]) << i;
+    EXPECT_EQ (e.gainBuffer.back(), 0.0f);
 }
 } // namespace
