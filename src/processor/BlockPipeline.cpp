@@ -102,7 +102,11 @@ void SorvanelExpanderAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
 
     applyLatencyAndLookaheadChanges();
 
-    dryBuffer.setSize (numChannels, numSamples, true, false, true);
+    // The dry buffer only ever grows: AudioBuffer::setSize allocates anew when a block is longer
+    // than the last one, even if an earlier, longer block already made room.
+    if (dryBuffer.getNumChannels() < numChannels || dryBuffer.getNumSamples() < numSamples)
+        dryBuffer.setSize (std::max (numChannels, dryBuffer.getNumChannels()), std::max (numSamples, dryBuffer.getNumSamples()),
+                           true, false, true);
 
     double outputSquares = 0.0;
     processChannels (buffer, mixFraction, outputSquares);
