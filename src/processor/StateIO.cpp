@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "InputGuard.h"
 
 void SorvanelExpanderAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
@@ -9,7 +10,10 @@ void SorvanelExpanderAudioProcessor::getStateInformation (juce::MemoryBlock& des
 
 void SorvanelExpanderAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (! inputguard::isSafeToParseBinary (data, sizeInBytes))
+        return;
+
     if (auto xml = getXmlFromBinary (data, sizeInBytes))
         if (xml->hasTagName (parameters.state.getType()))
-            parameters.replaceState (juce::ValueTree::fromXml (*xml));
+            parameters.replaceState (inputguard::withoutNonFiniteValues (juce::ValueTree::fromXml (*xml)));
 }
