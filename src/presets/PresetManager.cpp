@@ -1,6 +1,7 @@
 #include "PresetManager.h"
 
 #include "processor/PluginProcessor.h"
+#include "processor/InputGuard.h"
 
 #include <cmath>
 
@@ -60,7 +61,11 @@ void PresetManager::scanForPresets()
 
 void PresetManager::readPresetFile (const juce::File& file)
 {
-    const auto root = juce::XmlDocument::parse (file);
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes) || ! inputguard::isSafeToParse (bytes.getData(), bytes.getSize()))
+        return;
+
+    const auto root = juce::parseXML (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
     if (root == nullptr)
         return;
 
@@ -87,7 +92,7 @@ void PresetManager::readPresetFile (const juce::File& file)
             processor.savedBPM = bpm;
     }
 
-    auto tree = juce::ValueTree::fromXml (*root);
+    auto tree = inputguard::withoutNonFiniteValues (juce::ValueTree::fromXml (*root));
     if (tree.isValid())
         presets.add ({ name, category, tree, false });
 }

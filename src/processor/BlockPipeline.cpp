@@ -82,7 +82,9 @@ void SorvanelExpanderAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
     for (int ch = 0; ch < numChannels; ++ch)
         blockmath::replaceNonFinite (buffer.getWritePointer (ch), numSamples);
 
-    const float mixFraction = mixParam != nullptr ? readParam (mixParam, 100.0f) / 100.0f : 1.0f;
+    // The dry path runs whenever some of it reaches the output during this block.
+    mixSmoother.setTargetValue (mixParam != nullptr ? readParam (mixParam, 100.0f) / 100.0f : 1.0f);
+    const float mixFraction = std::min (mixSmoother.getCurrentValue(), mixSmoother.getTargetValue());
 
     applySmoothedGain (inputGainSmoother, buffer, numChannels,
                        inputGainParam != nullptr ? decibelsToGainOrSilence (readParam (inputGainParam, 0.0f)) : 1.0f);
@@ -102,7 +104,11 @@ void SorvanelExpanderAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
 
     applyLatencyAndLookaheadChanges();
 
-    dryBuffer.setSize (numChannels, numSamples, true, false, true);
+    // The dry buffer only ever grows: AudioBuffer::setSize allocates anew when a block is longer
+    // than the last one, even if an earlier, longer block already made room.
+    if (dryBuffer.getNumChannels() < numChannels || dryBuffer.getNumSamples() < numSamples)
+        dryBuffer.setSize (std::max (numChannels, dryBuffer.getNumChannels()), std::max (numSamples, dryBuffer.getNumSamples()),
+                           true, false, true);
 
     double outputSquares = 0.0;
     processChannels (buffer, mixFraction, outputSquares);
@@ -113,14 +119,25 @@ void SorvanelExpanderAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
     const float makeupDb = updateAutoMakeup (inputRms, outputRms);
     applySmoothedGain (makeupGainSmoother, buffer, processedChannels, decibelsToGainOrSilence (makeupDb));
 
-    if (mixFraction < 1.0f)
+    if (mixSmoother.isSmoothing())
+    {
+        auto* const* wet = buffer.getArrayOfWritePointers();
+        const auto* const* dry = dryBuffer.getArrayOfReadPointers();
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float m = mixSmoother.getNextValue();
+            for (int ch = 0; ch < processedChannels; ++ch)
+                wet[ch][i] = wet[ch][i] * m + dry[ch][i] * (1.0f - m);
+        }
+    }
+    else if (const float m = mixSmoother.getCurrentValue(); m < 1.0f)
     {
         for (int ch = 0; ch < processedChannels; ++ch)
         {
             auto* wet = buffer.getWritePointer (ch);
             const auto* dry = dryBuffer.getReadPointer (ch);
             for (int i = 0; i < numSamples; ++i)
-                wet[i] = wet[i] * mixFraction + dry[i] * (1.0f - mixFraction);
+                wet[i] = wet[i] * m + dry[i] * (1.0f - m);
         }
     }
 

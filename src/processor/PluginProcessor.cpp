@@ -179,6 +179,8 @@ void SorvanelExpanderAudioProcessor::prepareToPlay (double sampleRate, int sampl
     inputGainSmoother.reset (rampLength);
     outputGainSmoother.reset (rampLength);
     makeupGainSmoother.reset (rampLength);
+    mixSmoother.reset (rampLength);
+    mixSmoother.setCurrentAndTargetValue (mixParam != nullptr ? readParam (mixParam, 100.0f) / 100.0f : 1.0f);
 
     // The engines start at rest; the delay lines were just cleared, so the latency is restated.
     reportedOversamplingLatency = 0;

@@ -188,6 +188,8 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> inputGainSmoother { 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGainSmoother { 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> makeupGainSmoother { 0.0f };
+    // The dry/wet fraction glides like the gains: a step would click wherever wet and dry differ.
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mixSmoother { 1.0f };
 
 public:
     int lookaheadSamples = 0;
