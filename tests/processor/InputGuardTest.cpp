@@ -74,9 +74,9 @@ TEST (InputGuard, NonFiniteParameterValuesInAStateCountAsMissing)
                                            blob);
     h.proc->setStateInformation (blob.getData(), (int) blob.getSize());
 
-    // Missing from a state means the default, as for any parameter the state does not name.
-    EXPECT_FLOAT_EQ (h.get ("threshold"), -20.0f);
-    EXPECT_FLOAT_EQ (h.get ("ratio"), 2.0f);
+    // A value that is not a finite number is ignored: the parameter keeps what it held.
+    EXPECT_FLOAT_EQ (h.get ("threshold"), -33.0f);
+    EXPECT_FLOAT_EQ (h.get ("ratio"), 5.0f);
     EXPECT_FLOAT_EQ (h.get ("mix"), 40.0f);
 }
 
