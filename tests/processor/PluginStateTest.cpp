@@ -365,7 +365,7 @@ TEST (PluginState, UnusableNumbersReadAsAbsentOrZero)
     const auto source = saveState (*ProcessorHarness().proc);
 
     // A tempo must be a finite number above 0; anything else counts as absent.
-    for (const char* bad : { "0", "0.0", "-120", "abc", "", "nan", "inf", "-inf", "1e400" })
+    for (const char* bad : { "0", "0.0", "-120", "abc", "", "nan", "inf", "-inf", "1e400", "1e4003800000000", "--5", "+-5" })
     {
         SCOPED_TRACE (bad);
         ProcessorHarness target;
@@ -376,8 +376,20 @@ TEST (PluginState, UnusableNumbersReadAsAbsentOrZero)
         EXPECT_EQ (target.proc->manualBPM.load(), 120.0);
     }
 
+    // Numbers are read as the framework writes them, leniently: white space and a sign may lead,
+    // other text may follow.
+    const std::pair<const char*, double> tempos[] { { "97.5", 97.5 }, { "  +97.5", 97.5 }, { "88.25bpm", 88.25 },
+                                                    { "1e2", 100.0 }, { ".5", 0.5 }, { "1e-400", 0.0 } };
+    for (auto [text, bpm] : tempos)
+    {
+        SCOPED_TRACE (text);
+        ProcessorHarness target;
+        restoreState (*target.proc, withAttribute (source, "manualBPM", text));
+        EXPECT_EQ (target.proc->manualBPM.load(), bpm > 0.0 ? bpm : 120.0);
+    }
+
     // An offset that is not a finite float reads as 0.
-    for (const char* bad : { "abc", "", "nan", "inf", "-inf", "1e400", "1e300" })
+    for (const char* bad : { "abc", "", "nan", "inf", "-inf", "1e400", "1e300", "-1e4003800000000" })
     {
         SCOPED_TRACE (bad);
         ProcessorHarness target;
@@ -500,6 +512,16 @@ TEST (PluginState, MalformedBlobsChangeNothingAtAll)
         const auto before = saveState (*target.proc);
         target.proc->setStateInformation (blob.getData(), (int) blob.getSize());
         EXPECT_EQ (saveState (*target.proc), before);
+    }
+
+    // A valid document whose number has an exponent too long to read: the offset reads as 0.
+    {
+        const juce::MemoryBlock blob (stateLongExponentInput + 1, sizeof (stateLongExponentInput) - 1);
+        ProcessorHarness target;
+        target.proc->setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_TRUE (std::isfinite (target.proc->bpmSyncAttackOffset.load()));
+        EXPECT_TRUE (std::isfinite (target.proc->bpmSyncHoldOffset.load()));
+        EXPECT_TRUE (std::isfinite (target.proc->bpmSyncReleaseOffset.load()));
     }
 
     // A null pointer is refused the same way.
