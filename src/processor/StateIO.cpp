@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <charconv>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -142,20 +144,66 @@ bool isWellFormedUtf8 (const unsigned char* text, size_t length) noexcept
     return true;
 }
 
-// Two shapes of document the XML reader cannot take: it descends one level of recursion per
-// nested element (about a third of a kilobyte of stack each), so deep nesting can exhaust a host
-// thread's stack; and a processing instruction ("<?...?>") followed by text inside an element
-// sends it into an endless loop. Our document has 32 elements and its only processing
-// instruction is the declaration at the very start, so anything with more element starts than
-// this (the count bounds the nesting depth) or with "<?" anywhere else is refused.
+// Entities as the framework writes them: "&amp;", "&quot;", "&apos;", "&lt;", "&gt;" and "&#N;"
+// for a Unicode character N (also "&#xH;"). Returns the length of the one at text[0], or 0. The
+// XML reader steps past the end of its text on an unterminated "&#x", and a character code
+// beyond Unicode would come back as text that is not UTF-8.
+size_t entityLength (const unsigned char* text, size_t length) noexcept
+{
+    static constexpr const char* named[] { "&amp;", "&quot;", "&apos;", "&lt;", "&gt;" };
+    for (auto* name : named)
+    {
+        const auto size = std::strlen (name);
+        const auto sameLetter = [] (unsigned char a, char b) { return std::tolower (a) == b; };
+        if (size <= length && std::equal (name, name + size, text, [&] (char b, unsigned char a) { return sameLetter (a, b); }))
+            return size;
+    }
+
+    if (length < 4 || text[1] != '#')
+        return 0;
+
+    const bool hex = text[2] == 'x' || text[2] == 'X';
+    size_t i = hex ? 3 : 2;
+    juce::uint32 code = 0;
+    const size_t firstDigit = i;
+    for (; i < length && i < firstDigit + 8; ++i)
+    {
+        const int digit = hex ? juce::CharacterFunctions::getHexDigitValue (text[i])
+                              : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+        if (digit < 0)
+            break;
+        code = code * (hex ? 16u : 10u) + (juce::uint32) digit;
+    }
+
+    const bool isCharacter = code > 0 && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff);
+    return i > firstDigit && i < length && text[i] == ';' && isCharacter ? i + 1 : 0;
+}
+
+// Shapes of document the XML reader cannot take: it descends one level of recursion per nested
+// element (about a third of a kilobyte of stack each), so deep nesting can exhaust a host
+// thread's stack; a processing instruction ("<?...?>") followed by text inside an element sends
+// it into an endless loop; and some malformed entities carry it past the end of its text. Our
+// document has 32 elements, its only processing instruction is the declaration at the very
+// start and its entities are the framework's own, so anything with more element starts than
+// this (the count bounds the nesting depth), with "<?" anywhere else or with another kind of
+// entity is refused.
 constexpr int maxStateElements = 256;
 
 bool isShapedLikeAState (const unsigned char* text, size_t length) noexcept
 {
     int elements = 0;
-    for (size_t i = 0; i + 1 < length && text[i] != 0; ++i)
+    for (size_t i = 0; i < length && text[i] != 0; ++i)
     {
-        if (text[i] != '<')
+        if (text[i] == '&')
+        {
+            const auto entity = entityLength (text + i, length - i);
+            if (entity == 0)
+                return false;
+            i += entity - 1;
+            continue;
+        }
+
+        if (text[i] != '<' || i + 1 >= length)
             continue;
 
         const auto next = text[i + 1];

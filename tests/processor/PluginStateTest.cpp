@@ -480,6 +480,12 @@ TEST (PluginState, MalformedBlobsChangeNothingAtAll)
         // A processing instruction followed by text inside an element sent the reader into an
         // endless loop.
         { "instruction inside", text ("<?xml version=\"1.0\"?><SorvanelExpander><?x?>e</SorvanelExpander>") },
+        // Entities other than the framework's own: one made the reader step past its end, others
+        // would come back as text that is not UTF-8.
+        { "open hex entity", text ("<SorvanelExpander currentPresetName=\"&#x1") },
+        { "entity beyond Unicode", text ("<SorvanelExpander currentPresetName=\"&#x110000;\"/>") },
+        { "surrogate entity", text ("<SorvanelExpander currentPresetName=\"&#55296;\"/>") },
+        { "unknown entity", text ("<SorvanelExpander currentPresetName=\"&nbsp;\"/>") },
     };
 
     for (const auto& [name, blob] : cases)
@@ -504,6 +510,7 @@ TEST (PluginState, MalformedBlobsChangeNothingAtAll)
     const std::pair<const unsigned char*, size_t> found[] {
         { stateUtf8OverreadInput, sizeof (stateUtf8OverreadInput) },
         { stateInstructionLoopInput, sizeof (stateInstructionLoopInput) },
+        { stateOpenEntityInput, sizeof (stateOpenEntityInput) },
     };
     for (auto [input, size] : found)
     {
@@ -529,6 +536,20 @@ TEST (PluginState, MalformedBlobsChangeNothingAtAll)
     const auto before = saveState (*target.proc);
     target.proc->setStateInformation (nullptr, 100);
     EXPECT_EQ (saveState (*target.proc), before);
+}
+
+TEST (PluginState, TextOutsideAsciiTravelsAsTheFrameworkWritesIt)
+{
+    // The framework writes characters outside ASCII as numeric entities; they must come back.
+    const auto name = juce::String::fromUTF8 ("Drums & Bass \xc3\xa9t\xc3\xa9 \xf0\x9f\x8e\xb5 \"<>'");
+    ProcessorHarness source;
+    source.proc->getPresetManager().setCurrentPresetName (name);
+    const auto blob = saveState (*source.proc);
+
+    ProcessorHarness target;
+    restoreState (*target.proc, blob);
+    EXPECT_EQ (target.proc->takePendingPresetName(), name);
+    EXPECT_EQ (saveState (*target.proc), blob);
 }
 
 TEST (PluginState, ADocumentOfAnotherKindKeepsTheParametersButAppliesTheRest)
