@@ -68,7 +68,8 @@ public:
     void getExpanderGainData (std::vector<float>& destination, int);
 
     /** Decodes a state blob as setStateInformation does: nullptr for anything that is not the
-        framework's XML wrapper around well-formed UTF-8 text holding one XML element. */
+        framework's XML wrapper around well-formed UTF-8 text holding one XML element, and for
+        text shaped in ways the framework's XML reader cannot take safely. */
     static std::unique_ptr<juce::XmlElement> decodeStateBlob (const void* data, int sizeInBytes);
 
     /** The preset name a restored state carried, handed over once: returns it and empties it.

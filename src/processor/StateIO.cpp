@@ -2,8 +2,13 @@
 
 #include "presets/PresetManager.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <charconv>
+#include <cctype>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <optional>
 
 namespace
@@ -37,6 +42,45 @@ bool readFlag (const juce::XmlElement& root, const juce::Identifier& name, bool 
     return root.getIntAttribute (name, defaultValue ? 1 : 0) != 0;
 }
 
+// Numbers are read here rather than by the framework, whose reader overflows a signed integer
+// on a long exponent. As there, white space and a sign may lead and other text may follow the
+// number; nothing but the text decides the result (no locale). A number too large for a double
+// reads as infinity, one too small as 0. Nothing when the text does not start with a number,
+// or, with wholeText, when anything but white space follows it.
+std::optional<double> readNumber (const juce::String& text, bool wholeText)
+{
+    const auto utf8 = text.toStdString();
+    const char* p = utf8.data();
+    const char* const end = p + utf8.size();
+
+    auto isSpace = [] (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (p < end && isSpace (*p))
+        ++p;
+
+    const bool negative = p < end && *p == '-';
+    if (p < end && (*p == '-' || *p == '+'))
+        ++p;
+    if (p == end || *p == '-' || *p == '+')
+        return std::nullopt;
+
+    double value = 0.0;
+    const auto [next, error] = std::from_chars (p, end, value, std::chars_format::general);
+    if (error == std::errc::invalid_argument)
+        return std::nullopt;
+
+    if (error == std::errc::result_out_of_range)
+    {
+        // Tell overflow from underflow by the exponent's sign.
+        const auto* exponent = std::find_if (p, next, [] (char c) { return c == 'e' || c == 'E'; });
+        value = exponent + 1 < next && exponent[1] == '-' ? 0.0 : std::numeric_limits<double>::infinity();
+    }
+
+    if (wholeText && ! std::all_of (next, end, isSpace))
+        return std::nullopt;
+
+    return negative ? -value : value;
+}
+
 // A tempo is usable only as a finite number above 0; anything else counts as absent, because
 // the editor divides by it.
 std::optional<double> readTempo (const juce::XmlElement& root, const juce::Identifier& name)
@@ -44,7 +88,7 @@ std::optional<double> readTempo (const juce::XmlElement& root, const juce::Ident
     if (! root.hasAttribute (name))
         return std::nullopt;
 
-    const double bpm = root.getDoubleAttribute (name);
+    const auto bpm = readNumber (root.getStringAttribute (name), false).value_or (0.0);
     if (std::isfinite (bpm) && bpm > 0.0)
         return bpm;
     return std::nullopt;
@@ -53,37 +97,22 @@ std::optional<double> readTempo (const juce::XmlElement& root, const juce::Ident
 // Offsets are written widened to 64-bit; one that does not fit a finite float reads as 0.
 float readOffset (const juce::XmlElement& root, const juce::Identifier& name)
 {
-    const double offset = root.getDoubleAttribute (name, 0.0);
+    const auto offset = readNumber (root.getStringAttribute (name), false).value_or (0.0);
     return std::isfinite (offset) && std::abs (offset) <= (double) FLT_MAX ? (float) offset : 0.0f;
 }
 
-// A stored parameter value as a finite number, or nothing when the text is not one.
+// A stored parameter value as a finite float, or nothing when the text is not one.
 std::optional<float> readParameterValue (const juce::var& stored)
 {
-    double value = 0.0;
+    std::optional<double> value;
     if (stored.isString())
-    {
-        const auto text = stored.toString().trim();
-        if (text.isEmpty())
-            return std::nullopt;
-
-        auto cursor = text.getCharPointer();
-        value = juce::CharacterFunctions::readDoubleValue (cursor);
-        if (! cursor.isEmpty())
-            return std::nullopt;
-    }
+        value = readNumber (stored.toString(), true);
     else if (stored.isInt() || stored.isInt64() || stored.isDouble() || stored.isBool())
-    {
         value = (double) stored;
-    }
-    else
-    {
-        return std::nullopt;
-    }
 
-    if (! std::isfinite (value) || std::abs (value) > (double) FLT_MAX)
+    if (! value.has_value() || ! std::isfinite (*value) || std::abs (*value) > (double) FLT_MAX)
         return std::nullopt;
-    return (float) value;
+    return (float) *value;
 }
 
 // True when the bytes, up to the first zero byte, are well-formed UTF-8 sequences: a lead byte
@@ -115,20 +144,66 @@ bool isWellFormedUtf8 (const unsigned char* text, size_t length) noexcept
     return true;
 }
 
-// Two shapes of document the XML reader cannot take: it descends one level of recursion per
-// nested element (about a third of a kilobyte of stack each), so deep nesting can exhaust a host
-// thread's stack; and a processing instruction ("<?...?>") followed by text inside an element
-// sends it into an endless loop. Our document has 32 elements and its only processing
-// instruction is the declaration at the very start, so anything with more element starts than
-// this (the count bounds the nesting depth) or with "<?" anywhere else is refused.
+// Entities as the framework writes them: "&amp;", "&quot;", "&apos;", "&lt;", "&gt;" and "&#N;"
+// for a Unicode character N (also "&#xH;"). Returns the length of the one at text[0], or 0. The
+// XML reader steps past the end of its text on an unterminated "&#x", and a character code
+// beyond Unicode would come back as text that is not UTF-8.
+size_t entityLength (const unsigned char* text, size_t length) noexcept
+{
+    static constexpr const char* named[] { "&amp;", "&quot;", "&apos;", "&lt;", "&gt;" };
+    for (auto* name : named)
+    {
+        const auto size = std::strlen (name);
+        const auto sameLetter = [] (unsigned char a, char b) { return std::tolower (a) == b; };
+        if (size <= length && std::equal (name, name + size, text, [&] (char b, unsigned char a) { return sameLetter (a, b); }))
+            return size;
+    }
+
+    if (length < 4 || text[1] != '#')
+        return 0;
+
+    const bool hex = text[2] == 'x' || text[2] == 'X';
+    size_t i = hex ? 3 : 2;
+    juce::uint32 code = 0;
+    const size_t firstDigit = i;
+    for (; i < length && i < firstDigit + 8; ++i)
+    {
+        const int digit = hex ? juce::CharacterFunctions::getHexDigitValue (text[i])
+                              : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+        if (digit < 0)
+            break;
+        code = code * (hex ? 16u : 10u) + (juce::uint32) digit;
+    }
+
+    const bool isCharacter = code > 0 && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff);
+    return i > firstDigit && i < length && text[i] == ';' && isCharacter ? i + 1 : 0;
+}
+
+// Shapes of document the XML reader cannot take: it descends one level of recursion per nested
+// element (about a third of a kilobyte of stack each), so deep nesting can exhaust a host
+// thread's stack; a processing instruction ("<?...?>") followed by text inside an element sends
+// it into an endless loop; and some malformed entities carry it past the end of its text. Our
+// document has 32 elements, its only processing instruction is the declaration at the very
+// start and its entities are the framework's own, so anything with more element starts than
+// this (the count bounds the nesting depth), with "<?" anywhere else or with another kind of
+// entity is refused.
 constexpr int maxStateElements = 256;
 
 bool isShapedLikeAState (const unsigned char* text, size_t length) noexcept
 {
     int elements = 0;
-    for (size_t i = 0; i + 1 < length && text[i] != 0; ++i)
+    for (size_t i = 0; i < length && text[i] != 0; ++i)
     {
-        if (text[i] != '<')
+        if (text[i] == '&')
+        {
+            const auto entity = entityLength (text + i, length - i);
+            if (entity == 0)
+                return false;
+            i += entity - 1;
+            continue;
+        }
+
+        if (text[i] != '<' || i + 1 >= length)
             continue;
 
         const auto next = text[i + 1];
@@ -348,9 +423,8 @@ juce::ValueTree SorvanelExpanderAudioProcessor::buildRestoredTree (const juce::X
         // switched off right after the tree is installed anyway.
         if (ranged == autoThresholdParameter || ranged == intAutoParameter)
             value = 0.0f;
-        else if (const auto& storedValue = storedValues[(size_t) ranged->getParameterIndex()];
-                 readParameterValue (storedValue).has_value())
-            value = storedValue;
+        else if (const auto number = readParameterValue (storedValues[(size_t) ranged->getParameterIndex()]))
+            value = (double) *number; // the number, not its text: the tree never holds text to re-read
         else
             value = ranged->convertFrom0to1 (ranged->getValue());
 

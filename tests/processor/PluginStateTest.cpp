@@ -365,7 +365,7 @@ TEST (PluginState, UnusableNumbersReadAsAbsentOrZero)
     const auto source = saveState (*ProcessorHarness().proc);
 
     // A tempo must be a finite number above 0; anything else counts as absent.
-    for (const char* bad : { "0", "0.0", "-120", "abc", "", "nan", "inf", "-inf", "1e400" })
+    for (const char* bad : { "0", "0.0", "-120", "abc", "", "nan", "inf", "-inf", "1e400", "1e4003800000000", "--5", "+-5" })
     {
         SCOPED_TRACE (bad);
         ProcessorHarness target;
@@ -376,8 +376,20 @@ TEST (PluginState, UnusableNumbersReadAsAbsentOrZero)
         EXPECT_EQ (target.proc->manualBPM.load(), 120.0);
     }
 
+    // Numbers are read as the framework writes them, leniently: white space and a sign may lead,
+    // other text may follow.
+    const std::pair<const char*, double> tempos[] { { "97.5", 97.5 }, { "  +97.5", 97.5 }, { "88.25bpm", 88.25 },
+                                                    { "1e2", 100.0 }, { ".5", 0.5 }, { "1e-400", 0.0 } };
+    for (auto [text, bpm] : tempos)
+    {
+        SCOPED_TRACE (text);
+        ProcessorHarness target;
+        restoreState (*target.proc, withAttribute (source, "manualBPM", text));
+        EXPECT_EQ (target.proc->manualBPM.load(), bpm > 0.0 ? bpm : 120.0);
+    }
+
     // An offset that is not a finite float reads as 0.
-    for (const char* bad : { "abc", "", "nan", "inf", "-inf", "1e400", "1e300" })
+    for (const char* bad : { "abc", "", "nan", "inf", "-inf", "1e400", "1e300", "-1e4003800000000" })
     {
         SCOPED_TRACE (bad);
         ProcessorHarness target;
@@ -468,6 +480,12 @@ TEST (PluginState, MalformedBlobsChangeNothingAtAll)
         // A processing instruction followed by text inside an element sent the reader into an
         // endless loop.
         { "instruction inside", text ("<?xml version=\"1.0\"?><SorvanelExpander><?x?>e</SorvanelExpander>") },
+        // Entities other than the framework's own: one made the reader step past its end, others
+        // would come back as text that is not UTF-8.
+        { "open hex entity", text ("<SorvanelExpander currentPresetName=\"&#x1") },
+        { "entity beyond Unicode", text ("<SorvanelExpander currentPresetName=\"&#x110000;\"/>") },
+        { "surrogate entity", text ("<SorvanelExpander currentPresetName=\"&#55296;\"/>") },
+        { "unknown entity", text ("<SorvanelExpander currentPresetName=\"&nbsp;\"/>") },
     };
 
     for (const auto& [name, blob] : cases)
@@ -492,6 +510,7 @@ TEST (PluginState, MalformedBlobsChangeNothingAtAll)
     const std::pair<const unsigned char*, size_t> found[] {
         { stateUtf8OverreadInput, sizeof (stateUtf8OverreadInput) },
         { stateInstructionLoopInput, sizeof (stateInstructionLoopInput) },
+        { stateOpenEntityInput, sizeof (stateOpenEntityInput) },
     };
     for (auto [input, size] : found)
     {
@@ -502,11 +521,35 @@ TEST (PluginState, MalformedBlobsChangeNothingAtAll)
         EXPECT_EQ (saveState (*target.proc), before);
     }
 
+    // A valid document whose number has an exponent too long to read: the offset reads as 0.
+    {
+        const juce::MemoryBlock blob (stateLongExponentInput + 1, sizeof (stateLongExponentInput) - 1);
+        ProcessorHarness target;
+        target.proc->setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_TRUE (std::isfinite (target.proc->bpmSyncAttackOffset.load()));
+        EXPECT_TRUE (std::isfinite (target.proc->bpmSyncHoldOffset.load()));
+        EXPECT_TRUE (std::isfinite (target.proc->bpmSyncReleaseOffset.load()));
+    }
+
     // A null pointer is refused the same way.
     ProcessorHarness target;
     const auto before = saveState (*target.proc);
     target.proc->setStateInformation (nullptr, 100);
     EXPECT_EQ (saveState (*target.proc), before);
+}
+
+TEST (PluginState, TextOutsideAsciiTravelsAsTheFrameworkWritesIt)
+{
+    // The framework writes characters outside ASCII as numeric entities; they must come back.
+    const auto name = juce::String::fromUTF8 ("Drums & Bass \xc3\xa9t\xc3\xa9 \xf0\x9f\x8e\xb5 \"<>'");
+    ProcessorHarness source;
+    source.proc->getPresetManager().setCurrentPresetName (name);
+    const auto blob = saveState (*source.proc);
+
+    ProcessorHarness target;
+    restoreState (*target.proc, blob);
+    EXPECT_EQ (target.proc->takePendingPresetName(), name);
+    EXPECT_EQ (saveState (*target.proc), blob);
 }
 
 TEST (PluginState, ADocumentOfAnotherKindKeepsTheParametersButAppliesTheRest)
