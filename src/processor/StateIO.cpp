@@ -102,14 +102,9 @@ float readOffset (const juce::XmlElement& root, const juce::Identifier& name)
 }
 
 // A stored parameter value as a finite float, or nothing when the text is not one.
-std::optional<float> readParameterValue (const juce::var& stored)
+std::optional<float> readParameterValue (const juce::String& stored)
 {
-    std::optional<double> value;
-    if (stored.isString())
-        value = readNumber (stored.toString(), true);
-    else if (stored.isInt() || stored.isInt64() || stored.isDouble() || stored.isBool())
-        value = (double) stored;
-
+    const auto value = readNumber (stored, true);
     if (! value.has_value() || ! std::isfinite (*value) || std::abs (*value) > (double) FLT_MAX)
         return std::nullopt;
     return (float) *value;
@@ -384,29 +379,31 @@ void SorvanelExpanderAudioProcessor::installRestoredTree (const juce::XmlElement
 
 juce::ValueTree SorvanelExpanderAudioProcessor::buildRestoredTree (const juce::XmlElement& root)
 {
-    // The root's attributes stay as properties, in their order. The children are rebuilt: one
-    // PARAM per parameter in creation order; a value that is missing or not a finite number
+    // The root's attributes stay as text properties, in their order. The children are rebuilt:
+    // one PARAM per parameter in creation order; a value that is missing or not a finite number
     // keeps the parameter's current value, and children that name no parameter are dropped.
-    const auto stored = juce::ValueTree::fromXml (root);
-
+    // The document is read directly rather than through ValueTree::fromXml, which decodes
+    // "base64:" attributes with whatever size they claim (a negative one asks for an impossible
+    // allocation, a small one is written past).
     juce::ValueTree tree (treeType);
-    tree.copyPropertiesFrom (stored, nullptr);
+    for (int i = 0; i < root.getNumAttributes(); ++i)
+        tree.setProperty (root.getAttributeName (i), root.getAttributeValue (i), nullptr);
 
     // The stored value of each parameter, by parameter index; the first PARAM of an id counts.
     const auto& all = getParameters();
-    std::vector<juce::var> storedValues ((size_t) all.size());
+    std::vector<juce::String> storedValues ((size_t) all.size());
     std::vector<bool> found ((size_t) all.size(), false);
-    for (const auto& child : stored)
+    for (auto* child : root.getChildIterator())
     {
-        if (! child.hasType (paramType))
+        if (child->getTagName() != paramType.toString())
             continue;
-        if (auto* param = parameters.getParameter (child[idProperty].toString()))
+        if (auto* param = parameters.getParameter (child->getStringAttribute (idProperty)))
         {
             const auto index = (size_t) param->getParameterIndex();
             if (index < found.size() && ! found[index])
             {
                 found[index] = true;
-                storedValues[index] = child[valueProperty];
+                storedValues[index] = child->getStringAttribute (valueProperty);
             }
         }
     }

@@ -538,6 +538,26 @@ TEST (PluginState, MalformedBlobsChangeNothingAtAll)
     EXPECT_EQ (saveState (*target.proc), before);
 }
 
+TEST (PluginState, Base64LookingAttributesStayText)
+{
+    // The fuzzer's input claims a size of -120 bytes; one claiming 1 byte but carrying many
+    // would have been written past its end.
+    const juce::MemoryBlock found (stateBase64SizeInput + 1, sizeof (stateBase64SizeInput) - 1);
+    ProcessorHarness fuzzed;
+    fuzzed.proc->setStateInformation (found.getData(), (int) found.getSize());
+
+    auto xml = decode (sourceBlob());
+    xml->setAttribute ("base64:short", "1.AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA");
+    const auto blob = encode (*xml);
+
+    ProcessorHarness target;
+    restoreState (*target.proc, blob);
+    EXPECT_NEAR (target.get ("threshold"), -33.0f, 1e-4f);
+    const auto saved = decode (saveState (*target.proc));
+    EXPECT_EQ (saved->getStringAttribute ("base64:short"), "1.AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA");
+    EXPECT_EQ (saveState (*target.proc), blob);
+}
+
 TEST (PluginState, TextOutsideAsciiTravelsAsTheFrameworkWritesIt)
 {
     // The framework writes characters outside ASCII as numeric entities; they must come back.
