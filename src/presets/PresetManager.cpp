@@ -65,7 +65,10 @@ void PresetManager::readPresetFile (const juce::File& file)
     if (! file.loadFileAsData (bytes) || ! inputguard::isSafeToParse (bytes.getData(), bytes.getSize()))
         return;
 
-    const auto root = juce::parseXML (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
+    // JUCE reads one byte past an unterminated text that holds nothing but a byte order mark.
+    const auto size = (int) bytes.getSize();
+    bytes.append ("", 1);
+    const auto root = juce::parseXML (juce::String::createStringFromData (bytes.getData(), size));
     if (root == nullptr)
         return;
 

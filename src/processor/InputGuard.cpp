@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 namespace inputguard
@@ -10,6 +11,12 @@ bool isSafeToParse (const void* utf8, std::size_t numBytes)
 {
     const std::string_view text (static_cast<const char*> (utf8), numBytes);
     if (text.find ('\0') != std::string_view::npos)
+        return false;
+
+    // The parser steps over a malformed multi-byte sequence by its lead byte alone, past the end
+    // of the text if the sequence is cut short there.
+    if (numBytes > (std::size_t) std::numeric_limits<int>::max()
+        || ! juce::CharPointer_UTF8::isValidString (text.data(), (int) numBytes))
         return false;
 
     // Walk the prolog (byte order mark, declaration, comments, document type) to the first element.

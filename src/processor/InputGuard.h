@@ -11,12 +11,13 @@ namespace inputguard
 // JUCE 7.0.5's XmlDocument never returns from a processing instruction followed by text inside an
 // element ("<a><?p?>x</a>"): it rolls back to before the instruction, skips it again and loops
 // forever. A host loading a damaged project, or a damaged preset file in the user's folder, would
-// hang. Our documents carry no processing instruction past the XML declaration and no NUL byte
-// (behind which JUCE's strings and its parser read different texts), so a document that does is
-// refused before it reaches the parser.
+// hang. It also reads past the end of its text when a malformed UTF-8 sequence is cut short
+// there. Our documents are valid UTF-8 without NUL bytes (behind which JUCE's strings and its
+// parser read different texts) and carry no processing instruction past the XML declaration, so a
+// document that is not so is refused before it reaches the parser.
 
-/** True when the UTF-8 bytes hold no NUL byte and no processing instruction after the start of
-    the first element. */
+/** True when the bytes are valid UTF-8 without a NUL byte and hold no processing instruction
+    after the start of the first element. */
 bool isSafeToParse (const void* utf8, std::size_t numBytes);
 
 /** The same check for the text inside a blob written by AudioProcessor::copyXmlToBinary, taken

@@ -25,7 +25,7 @@ struct Attribution
     int fromOurCode = 0;
     int fromTheWrapper = 0;
     int unattributed = 0;
-    std::string example;
+    std::string example, wrapperExample;
 };
 
 Attribution attribute (const std::vector<realtimeprobe::Stack>& stacks, const ModuleSymbols& plugin)
@@ -52,6 +52,8 @@ Attribution attribute (const std::vector<realtimeprobe::Stack>& stacks, const Mo
         else if (wrapper)
         {
             ++result.fromTheWrapper;
+            if (result.wrapperExample.empty())
+                result.wrapperExample = trace;
         }
         else
         {
@@ -128,6 +130,7 @@ TEST (RealtimeSafety, ThroughTheVst3OnlyTheWrappersOwnAllocationHappensPerBlock)
             EXPECT_EQ ((std::size_t) attribution.fromTheWrapper, std::min (allocations, (std::size_t) 64));
 
             ::testing::Test::RecordProperty ("locksPerBlock", (int) (locks / blocks));
+            ::testing::Test::RecordProperty ("wrapperAllocationStack", attribution.wrapperExample);
             plugin->releaseResources();
         }
 }

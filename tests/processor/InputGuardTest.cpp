@@ -7,8 +7,8 @@
 #include <cstring>
 
 // Texts that would hang JUCE's XML parser (a processing instruction followed by text inside an
-// element) are refused before they reach it; everything our documents and ordinary XML look like
-// passes.
+// element) or make it read past their end (malformed UTF-8) are refused before they reach it;
+// everything our documents and ordinary XML look like passes.
 TEST (InputGuard, RefusesProcessingInstructionsInsideTheDocument)
 {
     struct Case
@@ -33,6 +33,11 @@ TEST (InputGuard, RefusesProcessingInstructionsInsideTheDocument)
     // Behind a NUL byte JUCE's string ends but its parser reads on (here into an instruction).
     const char withNul[] = "<r>\xff\0\xab\x10<?\?>u</r>";
     EXPECT_FALSE (inputguard::isSafeToParse (withNul, sizeof (withNul) - 1));
+    // A lead byte that promises more bytes than the text has.
+    const char cutShort[] = "<r>abc\xf0\x9f";
+    EXPECT_FALSE (inputguard::isSafeToParse (cutShort, sizeof (cutShort) - 1));
+    const char accented[] = "<r a=\"\xc3\xa9t\xc3\xa9\"/>";
+    EXPECT_TRUE (inputguard::isSafeToParse (accented, sizeof (accented) - 1));
     const char withBom[] = "\xEF\xBB\xBF<?xml version=\"1.0\"?><r/>";
     EXPECT_TRUE (inputguard::isSafeToParse (withBom, sizeof (withBom) - 1));
 }
