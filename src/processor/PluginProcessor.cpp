@@ -95,7 +95,9 @@ bool SorvanelExpanderAudioProcessor::hasEditor() const { return true; }
 int SorvanelExpanderAudioProcessor::getNumPrograms() { return 1; }
 int SorvanelExpanderAudioProcessor::getCurrentProgram() { return 0; }
 void SorvanelExpanderAudioProcessor::setCurrentProgram (int) {}
-const juce::String SorvanelExpanderAudioProcessor::getProgramName (int) { return {}; }
+// Hosts list the single program by this name (the VST3 program list, the LV2 preset); an empty
+// name shows up as a blank entry.
+const juce::String SorvanelExpanderAudioProcessor::getProgramName (int) { return "Default"; }
 void SorvanelExpanderAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 PresetManager& SorvanelExpanderAudioProcessor::getPresetManager()

@@ -103,6 +103,14 @@ TEST_F (PluginIdentity, ExposesTheParametersInCreationOrderWithDefaults)
     }
 }
 
+TEST_F (PluginIdentity, ListsItsSingleProgramByName)
+{
+    // Hosts show the program list; an unnamed entry shows as a blank line.
+    ASSERT_EQ (plugin->getNumPrograms(), 1);
+    EXPECT_EQ (plugin->getProgramName (0), "Default");
+    EXPECT_EQ (plugin->getCurrentProgram(), 0);
+}
+
 TEST_F (PluginIdentity, NamesBypassAsItsBypassParameter)
 {
     auto* bypass = plugin->getBypassParameter();
