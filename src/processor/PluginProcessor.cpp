@@ -2,6 +2,7 @@
 
 #include "editor/PluginEditor.h"
 #include "presets/PresetManager.h"
+#include "standalone/QuitOnSignal.h"
 
 SorvanelExpanderAudioProcessor::SorvanelExpanderAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -221,5 +222,8 @@ void SorvanelExpanderAudioProcessor::setNotifyingHost (juce::RangedAudioParamete
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
+    if (juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_Standalone)
+        quitCleanlyOnTerminationSignals();
+
     return new SorvanelExpanderAudioProcessor();
 }
