@@ -21,8 +21,10 @@ function(sorvanel_complete_lv2_bundle plugin_target code_target)
     target_link_libraries(sorvanel-lv2-turtle PRIVATE ${code_target})
     sorvanel_enable_warnings(sorvanel-lv2-turtle)
 
-    # Runs after the framework's own post-build step, which writes the turtle.
+    # Runs after the framework's own post-build step, which writes the turtle. Post-build steps
+    # run when the library is linked, so a changed tool links it again.
     add_custom_command(TARGET ${lv2_target} POST_BUILD
         COMMAND sorvanel-lv2-turtle "$<TARGET_FILE_DIR:${lv2_target}>"
         VERBATIM)
+    set_property(TARGET ${lv2_target} APPEND PROPERTY LINK_DEPENDS "$<TARGET_FILE:sorvanel-lv2-turtle>")
 endfunction()

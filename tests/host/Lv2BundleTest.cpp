@@ -13,6 +13,7 @@ const juce::String lv2 = "http://lv2plug.in/ns/lv2core#";
 const juce::String rdf = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
 const juce::String rdfs = "http://www.w3.org/2000/01/rdf-schema#";
 const juce::String units = "http://lv2plug.in/ns/extensions/units#";
+const juce::String atom = "http://lv2plug.in/ns/ext/atom#";
 
 struct Triple
 {
@@ -177,6 +178,10 @@ TEST_F (Lv2Bundle, ParametersCarryTheirRangesKindsUnitsAndScalePoints)
             EXPECT_EQ (dsp.object (uri, units + "unit"), units + unit->second);
         else
             EXPECT_TRUE (dsp.objects (uri, units + "unit").empty());
+
+        // The value type is what hosts such as Ardour take switches and steps from.
+        const auto valueType = spec.kind == host::Kind::toggle ? "Bool" : (spec.kind == host::Kind::choice ? "Int" : "Float");
+        EXPECT_EQ (dsp.object (uri, rdfs + "range"), atom + valueType);
 
         const bool toggled = dsp.has (uri, lv2 + "portProperty", lv2 + "toggled");
         const bool integer = dsp.has (uri, lv2 + "portProperty", lv2 + "integer");

@@ -6,10 +6,10 @@
 //    a doap:Project, which its maintainer and release statements require;
 //  - the maintainer's address is a mailto: URI (the framework writes the bare address, which
 //    hosts resolve as a file next to the bundle);
-//  - every parameter is described again: switches are lv2:toggled, choices lv2:integer and
-//    lv2:enumeration with scale points in the parameter's own units (the framework writes them
-//    in 0..1 while the range is 0..N-1, so a host menu would send 0.333 for the second entry),
-//    and parameters in dB, ms, % or Hz name their unit.
+//  - every parameter is described again: switches are atom:Bool and lv2:toggled, choices atom:Int,
+//    lv2:integer and lv2:enumeration, with scale points in the parameter's own units (the
+//    framework writes them in 0..1 while the range is 0..N-1, so a host menu would send 0.333
+//    for the second entry), and parameters in dB, ms, % or Hz name their unit.
 // The file is replaced atomically. Anything in it that is not where the framework puts it (a
 // parameter that is not the plug-in's, a parameter or the plug-in description missing) fails
 // the build with a message rather than leaving a half-right bundle.
@@ -74,19 +74,25 @@ juce::String describe (const juce::RangedAudioParameter& param)
 {
     const auto& range = param.getNormalisableRange();
 
+    // Hosts take on/off and whole numbers of a property from its value type (Ardour shows a
+    // switch, or steps, only then). The plug-in takes any numeric type a host sends.
+    const bool discrete = param.isDiscrete();
+    const auto valueType = param.isBoolean() ? "atom:Bool" : (discrete ? "atom:Int" : "atom:Float");
+    const auto number = [discrete] (float value) { return discrete ? juce::String (juce::roundToInt (value)) : decimal (value); };
+
     juce::String block;
     block << "plug:" << param.paramID << "\n"
           << "\ta lv2:Parameter ;\n"
           << "\trdfs:label " << quoted (param.getName (1024)) << " ;\n"
-          << "\trdfs:range atom:Float ;\n"
-          << "\tlv2:default " << decimal (param.convertFrom0to1 (param.getDefaultValue())) << " ;\n"
-          << "\tlv2:minimum " << decimal (range.start) << " ;\n"
-          << "\tlv2:maximum " << decimal (range.end);
+          << "\trdfs:range " << valueType << " ;\n"
+          << "\tlv2:default " << number (param.convertFrom0to1 (param.getDefaultValue())) << " ;\n"
+          << "\tlv2:minimum " << number (range.start) << " ;\n"
+          << "\tlv2:maximum " << number (range.end);
 
     if (const auto unit = unitFor (param.getLabel()))
         block << " ;\n\tunits:unit " << *unit;
 
-    if (param.isDiscrete())
+    if (discrete)
     {
         block << " ;\n\tlv2:portProperty " << (param.isBoolean() ? "lv2:toggled" : "lv2:integer , lv2:enumeration");
 
@@ -97,7 +103,7 @@ juce::String describe (const juce::RangedAudioParameter& param)
             const float normalised = (float) i / (float) (steps - 1);
             block << (i > 0 ? " , " : "") << "[\n"
                   << "\t\trdfs:label " << quoted (param.getText (normalised, 1024)) << " ;\n"
-                  << "\t\trdf:value " << decimal (param.convertFrom0to1 (normalised)) << " ;\n"
+                  << "\t\trdf:value " << number (param.convertFrom0to1 (normalised)) << " ;\n"
                   << "\t]";
         }
     }
