@@ -11,15 +11,18 @@ cmake -S "$repo_root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build_dir" --parallel "$jobs"
 
 artefacts="$build_dir/SorvanelExpander_artefacts/Release"
+lv2_bundle="sorvanel-expander.lv2"
 mkdir -p "$HOME/.vst3" "$HOME/.lv2"
-rm -rf "$HOME/.vst3/Sorvanel Expander.vst3" "$HOME/.lv2/Sorvanel Expander.lv2"
+# Earlier versions named the LV2 bundle "Sorvanel Expander.lv2"; two bundles with one URI would
+# confuse LV2 hosts, so that one goes too.
+rm -rf "$HOME/.vst3/Sorvanel Expander.vst3" "$HOME/.lv2/Sorvanel Expander.lv2" "$HOME/.lv2/$lv2_bundle"
 cp -r "$artefacts/VST3/Sorvanel Expander.vst3" "$HOME/.vst3/"
-cp -r "$artefacts/LV2/Sorvanel Expander.lv2" "$HOME/.lv2/"
+cp -r "$artefacts/LV2/$lv2_bundle" "$HOME/.lv2/"
 
 echo
 echo "Installed:"
 echo "  VST3: $HOME/.vst3/Sorvanel Expander.vst3"
-echo "  LV2:  $HOME/.lv2/Sorvanel Expander.lv2"
+echo "  LV2:  $HOME/.lv2/$lv2_bundle"
 echo "Start the Standalone app with:"
 echo "  \"$artefacts/Standalone/Sorvanel Expander\""
 

@@ -13,9 +13,29 @@ void addFloat (Params& params, const char* id, const char* name, float min, floa
         juce::AudioParameterFloatAttributes().withLabel (label).withMeta (meta)));
 }
 
+// A switch that holds exactly 0 or 1. The framework's bool keeps whatever a host sends (0.62
+// reads back as 0.62) while the state stores the switch as 0 or 1; a restore then skips a switch
+// whose on/off did not change and the host reads its last raw value instead of the stored one.
+class SwitchParameter : public juce::AudioParameterBool
+{
+public:
+    using juce::AudioParameterBool::AudioParameterBool;
+
+private:
+    // Called after every store of a new value, on whatever thread stored it. The value is read
+    // again rather than taken from the argument, so that two racing writers still end on 0 or 1.
+    void valueChanged (bool) override
+    {
+        auto& self = static_cast<juce::AudioProcessorParameter&> (*this);
+        const float exact = self.getValue() >= 0.5f ? 1.0f : 0.0f;
+        if (self.getValue() != exact)
+            self.setValue (exact); // comes back here once, with nothing left to do
+    }
+};
+
 void addBool (Params& params, const char* id, const char* name, bool defaultValue, bool meta = false)
 {
-    params.push_back (std::make_unique<juce::AudioParameterBool> (
+    params.push_back (std::make_unique<SwitchParameter> (
         juce::ParameterID { id, 0 }, name, defaultValue, juce::AudioParameterBoolAttributes().withMeta (meta)));
 }
 

@@ -2,6 +2,7 @@
 
 #include "editor/PluginEditor.h"
 #include "presets/PresetManager.h"
+#include "standalone/QuitOnSignal.h"
 
 SorvanelExpanderAudioProcessor::SorvanelExpanderAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -95,7 +96,9 @@ bool SorvanelExpanderAudioProcessor::hasEditor() const { return true; }
 int SorvanelExpanderAudioProcessor::getNumPrograms() { return 1; }
 int SorvanelExpanderAudioProcessor::getCurrentProgram() { return 0; }
 void SorvanelExpanderAudioProcessor::setCurrentProgram (int) {}
-const juce::String SorvanelExpanderAudioProcessor::getProgramName (int) { return {}; }
+// Hosts list the single program by this name (the VST3 program list, the LV2 preset); an empty
+// name shows up as a blank entry.
+const juce::String SorvanelExpanderAudioProcessor::getProgramName (int) { return "Default"; }
 void SorvanelExpanderAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 PresetManager& SorvanelExpanderAudioProcessor::getPresetManager()
@@ -219,5 +222,8 @@ void SorvanelExpanderAudioProcessor::setNotifyingHost (juce::RangedAudioParamete
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
+    if (juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_Standalone)
+        quitCleanlyOnTerminationSignals();
+
     return new SorvanelExpanderAudioProcessor();
 }

@@ -1,5 +1,8 @@
 #include "LoadedPlugin.h"
 
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -101,6 +104,33 @@ TEST_F (PluginIdentity, ExposesTheParametersInCreationOrderWithDefaults)
         EXPECT_TRUE (param->isAutomatable());
         EXPECT_NEAR (param->getValue(), param->getDefaultValue(), 1.0e-6);
     }
+}
+
+TEST_F (PluginIdentity, ListsItsSingleProgramByName)
+{
+    // The program list as a VST3 host reads it from the component (JUCE's hosting shows no
+    // programs without a program-change parameter); an unnamed entry shows as a blank line.
+    struct ComponentVisitor : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+    plugin->getExtensions (visitor);
+    ASSERT_NE (visitor.component, nullptr);
+
+    Steinberg::Vst::IUnitInfo* units = nullptr;
+    ASSERT_EQ (visitor.component->queryInterface (Steinberg::Vst::IUnitInfo::iid, (void**) &units), Steinberg::kResultOk);
+    ASSERT_NE (units, nullptr);
+
+    ASSERT_EQ (units->getProgramListCount(), 1);
+    Steinberg::Vst::ProgramListInfo list {};
+    ASSERT_EQ (units->getProgramListInfo (0, list), Steinberg::kResultOk);
+    ASSERT_EQ (list.programCount, 1);
+
+    Steinberg::Vst::String128 name {};
+    ASSERT_EQ (units->getProgramName (list.id, 0, name), Steinberg::kResultOk);
+    EXPECT_EQ (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name))), "Default");
+    units->release();
 }
 
 TEST_F (PluginIdentity, NamesBypassAsItsBypassParameter)

@@ -119,6 +119,57 @@ TEST (State, RandomisedParametersComeBackAndSaveAgainByteForByte)
     plugin->releaseResources();
 }
 
+// A validator's sequence (pluginval's "Plugin state restoration"): it sets a switch to an
+// in-between value, saves, sets another, restores, and expects to read back what it stored.
+// Whatever a host sends, a restored switch reads exactly 0 or 1: the state's own.
+TEST (State, SwitchesReadBackExactlyZeroOrOneAfterARestore)
+{
+    auto plugin = preparedPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    struct Case
+    {
+        float setBeforeSave, setAfterSave, expected;
+    };
+    const Case cases[] {
+        { 0.62f, 0.77f, 1.0f }, { 0.62f, 0.3f, 1.0f }, { 0.3f, 0.49f, 0.0f },
+        { 0.3f, 0.9f, 0.0f },   { 0.5f, 0.51f, 1.0f }, { 0.49f, 0.5f, 0.0f },
+    };
+
+    for (const auto& spec : host::parameterSpecs)
+    {
+        if (spec.kind != host::Kind::toggle || switchedOffByRestore (spec.id) || std::string (spec.id) == "bypass")
+            continue;
+
+        auto& param = host::parameter (*plugin, spec.id);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (::testing::Message() << spec.id << ": " << c.setBeforeSave << " then " << c.setAfterSave);
+            param.setValue (c.setBeforeSave);
+            host::pumpMessages (20);
+            processBlocks (*plugin, 1);
+            const auto saved = save (*plugin);
+
+            param.setValue (c.setAfterSave);
+            host::pumpMessages (20);
+            processBlocks (*plugin, 1);
+
+            restore (*plugin, saved);
+            host::pumpMessages (20);
+            EXPECT_EQ (param.getValue(), c.expected);
+
+            // Nothing but 0 or 1 is in the state either, and a second restore changes nothing.
+            const auto document = pluginDocument (saved);
+            ASSERT_NE (document, nullptr);
+            EXPECT_EQ (savedValues (*document).at (spec.id), c.expected);
+            restore (*plugin, save (*plugin));
+            host::pumpMessages (20);
+            EXPECT_EQ (param.getValue(), c.expected);
+        }
+    }
+    plugin->releaseResources();
+}
+
 TEST (State, SavedAndRestoredFromABackgroundThreadWhileAudioRuns)
 {
     auto plugin = preparedPlugin();

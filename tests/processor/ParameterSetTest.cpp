@@ -109,6 +109,23 @@ TEST_F (ParameterSet, BoolDefaultsAndMetaFlags)
     }
 }
 
+TEST_F (ParameterSet, SwitchesHoldExactlyZeroOrOneWhateverAHostSends)
+{
+    // A host may send any value in 0..1; the switch reads back only what it means.
+    const std::pair<float, float> sentAndRead[] { { 0.62f, 1.0f }, { 0.49f, 0.0f }, { 0.5f, 1.0f },
+                                                  { 1.0f, 1.0f },  { 0.0f, 0.0f },  { 0.0001f, 0.0f } };
+    for (const auto& b : boolParameters)
+        for (const auto& [sent, read] : sentAndRead)
+        {
+            SCOPED_TRACE (::testing::Message() << b.id << " sent " << sent);
+            auto& p = param (b.id);
+            p.setValue (sent);
+            EXPECT_EQ (p.getValue(), read);
+            p.setValueNotifyingHost (1.0f - sent);
+            EXPECT_EQ (p.getValue(), 1.0f - sent >= 0.5f ? 1.0f : 0.0f);
+        }
+}
+
 TEST_F (ParameterSet, ChoicesAndTheirDefaults)
 {
     auto* mode = dynamic_cast<juce::AudioParameterChoice*> (&param ("physicsMode"));

@@ -13,7 +13,7 @@ TEST (ProcessorShell, FixedHostAnswers)
     EXPECT_TRUE (proc.hasEditor());
     EXPECT_EQ (proc.getNumPrograms(), 1);
     EXPECT_EQ (proc.getCurrentProgram(), 0);
-    EXPECT_EQ (proc.getProgramName (0), "");
+    EXPECT_EQ (proc.getProgramName (0), "Default");
     EXPECT_EQ (proc.getBypassParameter(), proc.parameters.getParameter ("bypass"));
     EXPECT_EQ (proc.getBus (true, 0)->getName(), "Input");
     EXPECT_EQ (proc.getBus (false, 0)->getName(), "Output");
