@@ -9,6 +9,9 @@ namespace
 constexpr float outputSmoothingIn = 1.0f - 0.999f;
 constexpr float transientDecaySpan = 0.9995f - 0.99f;
 
+// The rate the model's per-step constants were tuned at.
+constexpr double referenceRate = 44100.0;
+
 } // namespace
 
 void PhysicsExpander::prepare (double newSampleRate)
@@ -71,6 +74,7 @@ void PhysicsExpander::updateOversamplingIfNeeded() noexcept
         return;
 
     const int factor = requestedOversamplingFactor;
+    const bool wasRunning = currentOversamplingFactor >= 2;
     currentOversamplingFactor = factor;
 
     if (factor < 2 || oversampler == nullptr)
@@ -79,7 +83,9 @@ void PhysicsExpander::updateOversamplingIfNeeded() noexcept
     }
     else
     {
-        oversampler->reset();
+        // Between 4x and 8x the filters are the same and keep their state: the audio runs on.
+        if (! wasRunning)
+            oversampler->reset();
         oversamplingLatency = (int) oversampler->getLatencyInSamples();
     }
 
@@ -106,7 +112,7 @@ void PhysicsExpander::clearModeState() noexcept
     position = 0.0f;
 }
 
-PhysicsExpander::BlockSettings PhysicsExpander::takeSettings() const noexcept
+PhysicsExpander::BlockSettings PhysicsExpander::takeSettings (bool oversampled) const noexcept
 {
     BlockSettings b {};
     b.threshold = thresholdDb;
@@ -137,15 +143,59 @@ PhysicsExpander::BlockSettings PhysicsExpander::takeSettings() const noexcept
     b.massNow = mass;
     b.attackCoeff = attackCoeff;
     b.releaseCoeff = releaseCoeff;
-    b.holdMs = effectiveHoldMs;
+    b.holdMs = holdOff ? 0.0f : effectiveHoldMs.load();
     b.releaseMs = effectiveReleaseMs;
-    b.fs = (float) sampleRate.load();
-    b.stepMs = 1000.0f / b.fs;
-    b.inverseFs = 1.0f / b.fs;
     b.inverseMass = 1.0f / std::max (0.1f, b.massNow);
     b.band = std::min (0.5f * b.range, 10.0f);
     b.jumpThresholdDb = jumpThresholdDb;
+
+    // The rates this call runs at: samples per second, and gain computations per second (with
+    // oversampling, one computation every `currentOversamplingFactor` oversampled samples).
+    const double baseRate = sampleRate;
+    const double samplesPerSecond = oversampled ? baseRate * HalfBandOversampler::factor : baseRate;
+    const double computationsPerSecond = samplesPerSecond / (oversampled ? std::max (1, currentOversamplingFactor.load()) : 1);
+    b.fs = (float) computationsPerSecond;
+    b.stepMs = 1000.0f / b.fs;
+    b.inverseFs = 1.0f / b.fs;
+
+    // The attack and release coefficients are made for one computation per base-rate sample.
+    if (const double perComputation = baseRate / computationsPerSecond; perComputation != 1.0)
+    {
+        b.attackCoeff = (float) std::pow ((double) b.attackCoeff, perComputation);
+        b.releaseCoeff = (float) std::pow ((double) b.releaseCoeff, perComputation);
+    }
+
+    // The model's per-step factors were tuned at 44.1 kHz; each keeps its time constant at any
+    // rate. At 44.1 kHz (no oversampling) they are exactly the tuned values.
+    const double stepScale = referenceRate / computationsPerSecond;
+    const auto perStep = [stepScale] (float factor)
+    { return stepScale == 1.0 ? factor : (float) std::pow ((double) factor, stepScale); };
+    const auto pullPerStep = [stepScale] (float pull)
+    { return stepScale == 1.0 || pull >= 1.0f ? pull : 1.0f - (float) std::pow (1.0 - (double) pull, stepScale); };
+
+    b.stepScale = stepScale;
+    b.stabilityCoeff = perStep (0.999f * b.stability);
+    b.holdDecay = perStep (0.999f);
+    b.transientDecay = perStep (0.9995f - b.dampingMix * transientDecaySpan);
+    b.glideCoeff = perStep (0.99f - 0.05f * b.dampingMix);
+    b.dampingFactor44 = b.dampingFactor;
+    b.dampingFactor = perStep (b.dampingFactor44);
+    b.forcedDamping = forcedDampingFactor (b, b.force);
+    b.springLeak = pullPerStep (0.001f);
+    b.overshootPull = pullPerStep (0.1f * (b.damp - 1.0f));
+
+    const double sampleScale = referenceRate / samplesPerSecond;
+    b.smoothingCoeff = sampleScale == 1.0 ? 0.999f : (float) std::pow ((double) 0.999f, sampleScale);
+    b.smoothingIn = sampleScale == 1.0 ? outputSmoothingIn : 1.0f - b.smoothingCoeff;
     return b;
+}
+
+float PhysicsExpander::forcedDampingFactor (const BlockSettings& b, float force) noexcept
+{
+    // A force above 1 lets the mass move more freely while it is far from the envelope.
+    const float q = std::min ((force - 1.0f) / 40.0f, 0.5f);
+    const float tuned = 1.0f - (1.0f - q) * (1.0f - b.dampingFactor44);
+    return b.stepScale == 1.0 ? tuned : (float) std::pow ((double) tuned, b.stepScale);
 }
 
 float PhysicsExpander::staticGain (const BlockSettings& b, float level, float width) noexcept
@@ -220,7 +270,7 @@ forcedinline float PhysicsExpander::physicalModel (const BlockSettings& b, Motio
     // A damped transient glides instead of integrating.
     if (b.damp > 1.0f && m.transientActive)
     {
-        const float k = 0.99f - 0.05f * b.dampingMix;
+        const float k = b.glideCoeff;
         return k * m.position + (1.0f - k) * smoothed;
     }
 
@@ -258,10 +308,7 @@ forcedinline float PhysicsExpander::physicalModel (const BlockSettings& b, Motio
 
     float z = b.dampingFactor;
     if (f > 1.0f && std::abs (error) > 0.5f)
-    {
-        const float q = std::min ((f - 1.0f) / 40.0f, 0.5f);
-        z = 1.0f - (1.0f - q) * (1.0f - z);
-    }
+        z = f == b.force ? b.forcedDamping : forcedDampingFactor (b, f); // a safety event raised the force
 
     v *= z;
     float p = m.position + v * b.inverseFs;
@@ -279,10 +326,10 @@ forcedinline float PhysicsExpander::physicalModel (const BlockSettings& b, Motio
         m.velocity = std::max (0.5f * m.velocity, 0.0f);
     }
 
-    p += 0.001f * (smoothed - p);
+    p += b.springLeak * (smoothed - p);
 
     // Overshoot damping.
-    return (p > smoothed && 0.9f * p > smoothed) ? p + 0.1f * (b.damp - 1.0f) * (smoothed - p) : p;
+    return (p > smoothed && 0.9f * p > smoothed) ? p + b.overshootPull * (smoothed - p) : p;
 }
 
 forcedinline float PhysicsExpander::computeGain (const BlockSettings& b, Motion& m, float level, float hardTarget, float curveGain) noexcept
@@ -298,7 +345,7 @@ forcedinline float PhysicsExpander::computeGain (const BlockSettings& b, Motion&
     // Stability smoothing of the target.
     if (b.stability > 0.0f)
     {
-        g = g + 0.999f * b.stability * (m.smoothedTargetDb - g);
+        g = g + b.stabilityCoeff * (m.smoothedTargetDb - g);
         m.smoothedTargetDb = g;
     }
 
@@ -317,7 +364,7 @@ forcedinline float PhysicsExpander::computeGain (const BlockSettings& b, Motion&
             if (m.holdTimerMs < limit)
                 g = m.heldGainDb;
             else
-                m.heldGainDb = std::max (0.999f * m.heldGainDb, g);
+                m.heldGainDb = std::max (b.holdDecay * m.heldGainDb, g);
         }
     }
 
@@ -340,7 +387,7 @@ forcedinline float PhysicsExpander::computeGain (const BlockSettings& b, Motion&
         {
             if (b.damp > 1.0f)
             {
-                m.transientValueDb *= 0.9995f - b.dampingMix * transientDecaySpan;
+                m.transientValueDb *= b.transientDecay;
                 g = std::min (g, b.dampingMix * m.transientValueDb + (1.0f - b.dampingMix) * g);
             }
             if (m.transientValueDb < 0.01f)
@@ -384,12 +431,15 @@ void PhysicsExpander::storeMotion (const Motion& m) noexcept
     transientActive = m.transientActive;
 }
 
-int PhysicsExpander::gatherDetector (const float* samples, int start, int numSamples, int decimation, int& end) noexcept
+int PhysicsExpander::gatherDetector (const float* samples, int start, int numSamples, int decimation, bool oversampled,
+                                     int& end) noexcept
 {
     // The detector runs sample by sample; every `decimation` samples a gain computation is due,
     // whose detector magnitude and position are noted. Returns how many were noted; `end` is
     // the first sample not yet seen.
-    const float b0 = hpfB0, b1 = hpfB1, b2 = hpfB2, a1 = hpfA1, a2 = hpfA2;
+    const float b0 = oversampled ? hpfOversampledB0 : hpfB0, b1 = oversampled ? hpfOversampledB1 : hpfB1,
+                b2 = oversampled ? hpfOversampledB2 : hpfB2, a1 = oversampled ? hpfOversampledA1 : hpfA1,
+                a2 = oversampled ? hpfOversampledA2 : hpfA2;
     int count = 0;
     int i = start;
     for (; i < numSamples && count < chunkSize; ++i)
@@ -429,16 +479,17 @@ void PhysicsExpander::finishChunk (int count) noexcept
             chunkShape[k] = 1.0e-6f;
 }
 
-void PhysicsExpander::applyGains (float* samples, int start, int end, int count) noexcept
+void PhysicsExpander::applyGains (const BlockSettings& b, float* samples, int start, int end, int count) noexcept
 {
     // One-pole smoothing of the linear gain; the target changes at each computation.
     float target = currentTargetGain;
     float applied = appliedGain;
+    const float coeff = b.smoothingCoeff, in = b.smoothingIn;
     for (int j = start, k = 0; j < end; ++j)
     {
         if (k < count && chunkPositions[k] == j)
             target = chunkShape[k++];
-        applied = 0.999f * applied + outputSmoothingIn * target;
+        applied = coeff * applied + in * target;
         samples[j] *= applied;
     }
     appliedGain = applied;
@@ -459,7 +510,7 @@ void PhysicsExpander::processGroup (PhysicsExpander* const* engines, float* cons
         auto& engine = *engines[e];
         if (engine.modeStatePending.exchange (false))
             engine.clearModeState();
-        settings[e] = engine.takeSettings();
+        settings[e] = engine.takeSettings (oversampled);
         gainDb[e] = engine.currentGainDb;
         motion[e] = engine.loadMotion();
     }
@@ -470,7 +521,7 @@ void PhysicsExpander::processGroup (PhysicsExpander* const* engines, float* cons
         // Every engine sees the same positions: same length, same decimation, same counter.
         int count = 0, end = i;
         for (int e = 0; e < numEngines; ++e)
-            count = engines[e]->gatherDetector (samples[e], i, numSamples, decimation, end);
+            count = engines[e]->gatherDetector (samples[e], i, numSamples, decimation, oversampled, end);
 
         if (count > 0)
         {
@@ -499,7 +550,7 @@ void PhysicsExpander::processGroup (PhysicsExpander* const* engines, float* cons
         }
 
         for (int e = 0; e < numEngines; ++e)
-            engines[e]->applyGains (samples[e], i, end, count);
+            engines[e]->applyGains (settings[e], samples[e], i, end, count);
         i = end;
     }
 

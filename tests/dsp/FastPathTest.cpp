@@ -15,6 +15,7 @@ struct Settings
     float knee = 2.0f, safety = 0.0f, stability = 0.0f, holdMs = 0.0f, damping = 1.0f, force = 1.0f;
     float hpfHz = 0.0f, lookahead = -1.0f;
     int oversampling = 1;
+    double rate = 48000.0;
 };
 
 // Drum-like material at several levels, with silences and sustained tones, deterministic.
@@ -100,7 +101,7 @@ TEST_P (FastPath, GainMatchesTheReferenceWithinAThousandthOfADecibel)
     const auto s = GetParam();
     PhysicsExpander fast;
     ReferenceExpander ref;
-    configure (fast, ref, s, 48000.0);
+    configure (fast, ref, s, s.rate);
 
     const bool oversampled = s.oversampling > 1;
     const int length = 96000 * (oversampled ? 4 : 1);
@@ -136,7 +137,11 @@ INSTANTIATE_TEST_SUITE_P (
                        Settings { "heavy damping", 2, 2.0f, 20.0f, 0.0f, 0.0f, 500.0f },
                        Settings { "detector filter and lookahead", 2, 4.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 120.0f, 0.05f },
                        Settings { "oversampled 4x", 3, 2.0f, 30.0f, 10.0f, 10.0f, 5.0f, 3.0f, 0.0f, -1.0f, 4 },
-                       Settings { "oversampled 8x", 1, 2.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, -1.0f, 8 }),
+                       Settings { "oversampled 8x", 1, 2.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, -1.0f, 8 },
+                       // The rate the model was tuned at, where its constants apply unchanged.
+                       Settings { "at 44.1 kHz", 2, 4.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 120.0f, 0.05f, 1, 44100.0 },
+                       Settings { "at 192 kHz", 1, 2.0f, 0.0f, 0.0f, 30.0f, 50.0f, 1.0f, 0.0f, -1.0f, 1, 192000.0 },
+                       Settings { "oversampled 8x at 44.1 kHz", 2, 2.0f, 0.0f, 20.0f, 10.0f, 3.0f, 2.0f, 0.0f, -1.0f, 8, 44100.0 }),
     [] (const auto& testInfo)
     {
         auto name = juce::String (testInfo.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyz0123456789 ");
