@@ -73,6 +73,8 @@ endif()
 install(FILES "${CMAKE_CURRENT_SOURCE_DIR}/README.md" "${CMAKE_CURRENT_SOURCE_DIR}/CHANGELOG.md"
               "${CMAKE_CURRENT_SOURCE_DIR}/packaging/copyright"
         DESTINATION share/doc/${SORVANEL_PACKAGE_NAME})
+install(FILES "${CMAKE_CURRENT_SOURCE_DIR}/docs/manual.md" DESTINATION share/doc/${SORVANEL_PACKAGE_NAME})
+install(DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/docs/images" DESTINATION share/doc/${SORVANEL_PACKAGE_NAME})
 
 # ---------------------------------------------------------------------------------------------
 # The Debian package: `cpack -G DEB` in the build folder writes sorvanel-expander_<version>_<arch>.deb.
