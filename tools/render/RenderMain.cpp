@@ -1,10 +1,11 @@
 // sorvanel-render: runs audio files through the plug-in's processor, offline.
 #include "DemoLoop.h"
 #include "EditorSnapshot.h"
+#include "RenderFiles.h"
 #include "RenderOptions.h"
 #include "RenderPlot.h"
+#include "RenderSetup.h"
 
-#include "presets/PresetManager.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -64,18 +65,17 @@ Source openSource (const RenderOptions& options, juce::AudioFormatManager& forma
         return source;
     }
 
-    if (! options.input.existsAsFile())
-        throw RenderError { "cannot read input: " + options.input.getFullPathName() + " does not exist", exitcodes::input };
-    if (! options.input.hasReadAccess())
-        throw RenderError { "cannot read input: " + options.input.getFullPathName() + " is not readable", exitcodes::input };
-
-    source.reader.reset (formats.createReaderFor (options.input));
+    auto input = openAudioInput (options.input, formats);
+    source.reader = std::move (input.reader);
     if (source.reader == nullptr)
         throw RenderError { "unsupported input format: " + options.input.getFileName() + " (use WAV, AIFF or FLAC)",
                             exitcodes::input };
     source.channels = (int) source.reader->numChannels;
     source.sampleRate = source.reader->sampleRate;
-    source.length = source.reader->lengthInSamples;
+    source.length = input.frames;
+    if (input.frames < input.claimedFrames && input.frames > 0)
+        printWarning (options.input.getFileName() + " claims " + juce::String (input.claimedFrames) + " sample frames but holds "
+                      + juce::String (input.frames) + " (truncated?); rendering the " + juce::String (input.frames) + " it holds");
     if (source.channels < 1 || source.channels > 2)
         throw RenderError { "unsupported channel count " + juce::String (source.channels) + " (mono or stereo only)",
                             exitcodes::input };
@@ -84,72 +84,6 @@ Source openSource (const RenderOptions& options, juce::AudioFormatManager& forma
     if (! (source.sampleRate >= 8000.0 && source.sampleRate <= 768000.0))
         throw RenderError { "unsupported sample rate " + juce::String (source.sampleRate), exitcodes::input };
     return source;
-}
-
-// A parameter value from text in the parameter's own units; choices also by name, switches as on/off.
-float parseParameterValue (juce::RangedAudioParameter& param, const juce::String& id, const juce::String& text)
-{
-    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&param))
-        if (const int index = choice->choices.indexOf (text, true); index >= 0)
-            return (float) index;
-    if (dynamic_cast<juce::AudioParameterBool*> (&param) != nullptr)
-    {
-        if (text.equalsIgnoreCase ("on") || text.equalsIgnoreCase ("true"))
-            return 1.0f;
-        if (text.equalsIgnoreCase ("off") || text.equalsIgnoreCase ("false"))
-            return 0.0f;
-    }
-
-    const auto trimmed = text.trim();
-    const bool numeric = trimmed.isNotEmpty() && trimmed.containsOnly ("0123456789.-+eE")
-                         && trimmed.retainCharacters ("0123456789").isNotEmpty();
-    const float value = trimmed.getFloatValue();
-    const auto& range = param.getNormalisableRange();
-    if (! numeric || ! std::isfinite (value))
-        throw RenderError { "not a value for " + id + ": \"" + text + "\"", exitcodes::setting };
-    if (value < range.start || value > range.end)
-        throw RenderError { "value out of range for " + id + ": " + text + " (accepts " + juce::String (range.start)
-                                + " to " + juce::String (range.end) + (param.getLabel().isNotEmpty() ? " " + param.getLabel() : juce::String())
-                                + ")",
-                            exitcodes::setting };
-    return value;
-}
-
-void configure (SorvanelExpanderAudioProcessor& processor, const RenderOptions& options)
-{
-    if (options.stateFile != juce::File())
-    {
-        juce::MemoryBlock state;
-        if (! options.stateFile.loadFileAsData (state))
-            throw RenderError { "cannot read state file " + options.stateFile.getFullPathName(), exitcodes::setting };
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
-        if (xml == nullptr || ! xml->hasTagName (processor.parameters.state.getType()))
-            throw RenderError { options.stateFile.getFileName() + " is not a saved Sorvanel Expander state", exitcodes::setting };
-        processor.setStateInformation (state.getData(), (int) state.getSize());
-    }
-
-    if (options.preset.isNotEmpty())
-    {
-        auto& presets = processor.getPresetManager();
-        if (! presets.getAllPresetNames().contains (options.preset) || ! presets.loadPreset (options.preset))
-            throw RenderError { "unknown preset \"" + options.preset + "\"; known presets:\n  "
-                                    + presets.getAllPresetNames().joinIntoString ("\n  "),
-                                exitcodes::setting };
-    }
-
-    for (const auto& [id, text] : options.settings)
-    {
-        auto* param = processor.parameters.getParameter (id);
-        if (param == nullptr)
-        {
-            juce::StringArray ids;
-            for (auto* p : processor.getParameters())
-                if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p))
-                    ids.add (withId->paramID);
-            throw RenderError { "unknown parameter id \"" + id + "\"; known ids: " + ids.joinIntoString (", "), exitcodes::setting };
-        }
-        param->setValueNotifyingHost (param->convertTo0to1 (parseParameterValue (*param, id, text)));
-    }
 }
 
 void showProgress (double fraction)
@@ -175,27 +109,24 @@ void writePng (const juce::Image& image, const juce::File& file, const char* wha
 {
     if (! image.isValid())
         throw RenderError { juce::String ("could not draw the ") + what, exitcodes::output };
-    juce::TemporaryFile temp (file);
+    TemporaryOutput temp (file);
     {
         juce::FileOutputStream stream (temp.getFile());
         juce::PNGImageFormat png;
         if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
             throw RenderError { "cannot write " + file.getFullPathName(), exitcodes::output };
     }
-    if (! temp.overwriteTargetFileWithTemporary())
+    if (! temp.commit())
         throw RenderError { "cannot write " + file.getFullPathName(), exitcodes::output };
 }
 
 int render (const RenderOptions& options)
 {
+    // Every file is checked before anything is rendered.
+    const auto outputs = checkRenderFiles (options);
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     auto source = openSource (options, formats);
-
-    if (! options.output.getParentDirectory().isDirectory())
-        throw RenderError { "cannot write output: folder " + options.output.getParentDirectory().getFullPathName()
-                                + " does not exist",
-                            exitcodes::output };
 
     SorvanelExpanderAudioProcessor processor;
     if (source.channels == 1)
@@ -211,10 +142,10 @@ int render (const RenderOptions& options)
     processor.setNonRealtime (true);
     processor.setRateAndBufferSizeDetails (source.sampleRate, options.blockSize);
     processor.prepareToPlay (source.sampleRate, options.blockSize);
-    configure (processor, options);
+    configureProcessor (processor, options);
 
     // The output appears only complete: it is written to a temporary file and renamed at the end.
-    juce::TemporaryFile temp (options.output);
+    TemporaryOutput temp (outputs.wav);
     std::unique_ptr<juce::AudioFormatWriter> writer;
     {
         auto stream = std::make_unique<juce::FileOutputStream> (temp.getFile());
@@ -285,7 +216,7 @@ int render (const RenderOptions& options)
         std::fprintf (stderr, "\n");
 
     writer.reset();
-    if (! temp.overwriteTargetFileWithTemporary())
+    if (! temp.commit())
         throw RenderError { "cannot write output " + options.output.getFullPathName(), exitcodes::output };
 
     std::cout << "Wrote " << options.output.getFullPathName() << " (" << written << " samples, "
@@ -295,12 +226,12 @@ int render (const RenderOptions& options)
 
     if (options.plot != juce::File())
     {
-        writePng (drawRenderPlot (trace, 1200, 520), options.plot, "plot");
+        writePng (drawRenderPlot (trace, 1200, 520), outputs.plot, "plot");
         std::cout << "Wrote " << options.plot.getFullPathName() << std::endl;
     }
     if (options.png != juce::File())
     {
-        writePng (snapshotEditor (processor), options.png, "editor");
+        writePng (snapshotEditor (processor), outputs.png, "editor");
         std::cout << "Wrote " << options.png.getFullPathName() << std::endl;
     }
 

@@ -1,5 +1,15 @@
 #include "RenderOptions.h"
 
+#include "processor/InputGuard.h"
+
+#include <cmath>
+#include <iostream>
+
+void printWarning (const juce::String& message)
+{
+    std::cerr << "sorvanel-render: warning: " << message << std::endl;
+}
+
 juce::String renderUsage()
 {
     return "Usage: sorvanel-render [INPUT] -o OUTPUT [options]\n"
@@ -24,7 +34,8 @@ juce::String renderUsage()
            "  -h, --help          this text\n"
            "\n"
            "Exit codes: 0 done, 2 bad command line, 3 input problem, 4 unknown preset, parameter\n"
-           "or value, 5 output cannot be written.\n";
+           "or value, or a state or preset file that is refused, 5 output cannot be written\n"
+           "(checked before rendering).\n";
 }
 
 namespace
@@ -34,6 +45,15 @@ juce::String takeValue (const juce::StringArray& args, int& i)
     if (i + 1 >= args.size())
         throw RenderError { args[i] + " needs a value", exitcodes::usage };
     return args[++i];
+}
+
+// A number from the whole text and nothing else ("-3-0", "120..5" are none), within its bounds.
+std::optional<double> numberWithin (const juce::String& text, double low, double high, bool whole)
+{
+    const auto value = inputguard::parseNumber (text, true);
+    if (! value || ! std::isfinite (*value) || *value < low || *value > high || (whole && *value != std::floor (*value)))
+        return std::nullopt;
+    return value;
 }
 
 juce::File fileFrom (const juce::String& path)
@@ -79,18 +99,18 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args)
         else if (a == "--tempo")
         {
             const auto text = takeValue (args, i);
-            const double bpm = text.getDoubleValue();
-            if (! text.containsOnly ("0123456789.") || ! (bpm >= 20.0 && bpm <= 999.0))
+            o.tempo = numberWithin (text, 20.0, 999.0, false);
+            if (! o.tempo)
                 throw RenderError { "--tempo must be a number of beats per minute from 20 to 999, got \"" + text + "\"",
                                     exitcodes::usage };
-            o.tempo = bpm;
         }
         else if (a == "--block")
         {
             const auto text = takeValue (args, i);
-            o.blockSize = text.getIntValue();
-            if (! text.containsOnly ("0123456789") || o.blockSize < 1 || o.blockSize > 8192)
+            const auto size = numberWithin (text, 1.0, 8192.0, true);
+            if (! size)
                 throw RenderError { "--block must be a whole number from 1 to 8192, got \"" + text + "\"", exitcodes::usage };
+            o.blockSize = (int) *size;
         }
         else if (a.startsWith ("-") && a.length() > 1)
             throw RenderError { "unknown option " + a + " (see --help)", exitcodes::usage };

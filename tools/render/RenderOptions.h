@@ -30,11 +30,14 @@ struct RenderError
     int exitCode;
 };
 
+/** Prints "sorvanel-render: warning: <message>" on the error stream. */
+void printWarning (const juce::String& message);
+
 namespace exitcodes
 {
 constexpr int usage = 2;        // bad command line
 constexpr int input = 3;        // missing, unreadable or unsupported input
-constexpr int setting = 4;      // unknown preset, parameter or value, unreadable state
+constexpr int setting = 4;      // unknown preset, parameter or value; a state or preset that is refused
 constexpr int output = 5;       // output cannot be written
 } // namespace exitcodes
 
