@@ -2,7 +2,8 @@
 #
 #   cmake -DPROGRAM=<sorvanel-render> -DOUTPUT=<file.1> -DVERSION=<x.y.z> -P ManPage.cmake
 #
-# The help text's shape: "Usage: ..." first, then description paragraphs; a line "Heading:" starts
+# The help text's shape: "Usage: ..." first (more synopsis lines indented under it), then
+# description paragraphs; a line "Heading:" starts
 # a section; "  -x, --option ARG   text" starts an option, with its text continued on lines
 # indented further; other indented lines are kept as they are (examples).
 cmake_minimum_required(VERSION 3.22)
@@ -38,9 +39,19 @@ foreach(line IN LISTS lines)
     string(REPLACE "\\;" ";" line "${line}")
     if(line MATCHES "^Usage: (.*)$")
         roff_escape("${CMAKE_MATCH_1}" usage)
-        string(APPEND page ".SH SYNOPSIS\n${usage}\n.SH DESCRIPTION\n")
-        set(state text)
+        string(APPEND page ".SH SYNOPSIS\n${usage}\n")
+        set(state usage)
         continue()
+    endif()
+    # More synopsis lines, indented under the first.
+    if(state STREQUAL "usage")
+        if(line MATCHES "^ +(${name} .*)$")
+            roff_escape("${CMAKE_MATCH_1}" usage)
+            string(APPEND page ".br\n${usage}\n")
+            continue()
+        endif()
+        string(APPEND page ".SH DESCRIPTION\n")
+        set(state start)
     endif()
     if(line STREQUAL "")
         if(state STREQUAL "verbatim")

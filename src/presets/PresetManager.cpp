@@ -66,9 +66,10 @@ void PresetManager::scanForPresets()
             refusedFiles.add ({ file, reason });
 }
 
-juce::String PresetManager::readPresetFile (const juce::File& file)
+juce::String PresetManager::readPresetFile (const juce::File& file, bool fromAnywhere)
 {
-    const auto document = inputguard::parseFile (file, inputguard::Links::inside (getPresetRootFolder()));
+    const auto document = inputguard::parseFile (file, fromAnywhere ? inputguard::Links::followed()
+                                                                     : inputguard::Links::inside (getPresetRootFolder()));
     if (! document)
         return document.refusal;
     const auto& root = *document.xml;
@@ -186,6 +187,21 @@ bool PresetManager::loadPreset (const juce::String& nameToLoad)
     setCurrentPresetName (name);
     notifyPresetLoaded (name);
     return true;
+}
+
+juce::String PresetManager::loadPresetFile (const juce::File& file)
+{
+    // Read into the list, installed, then taken out again: the list holds the library's presets.
+    const int before = presets.size();
+    if (auto reason = readPresetFile (file, true); reason.isNotEmpty())
+        return reason;
+    const auto preset = presets.getLast();
+    presets.removeRange (before, presets.size() - before);
+
+    parameters.replaceState (withUnsetParametersKept (preset.state));
+    setCurrentPresetName (preset.name);
+    notifyPresetLoaded (preset.name);
+    return {};
 }
 
 bool PresetManager::deleteUserPreset (const juce::String& nameToDelete)

@@ -110,6 +110,11 @@ public:
         for keep their current values. False (and no change) when there is no such preset. */
     bool loadPreset (const juce::String& name);
 
+    /** Reads a preset file from anywhere (links followed) with the checks the library's own files
+        get, and installs it as loadPreset does; the list is left as it is. Returns why the file
+        was refused, or an empty string when it was loaded. */
+    juce::String loadPresetFile (const juce::File& file);
+
     /** Deletes the file of the first user preset of that exact name. Refuses (false) factory
         presets, unknown names and names that do not address a file inside the User folder. When
         the deletion succeeds (a missing file counts as deleted) the list is rescanned and
@@ -158,7 +163,7 @@ public:
 
 private:
     void migrateLegacyFolder (const juce::File& legacyFolder, const juce::File& targetFolder);
-    juce::String readPresetFile (const juce::File& file);
+    juce::String readPresetFile (const juce::File& file, bool fromAnywhere = false);
     int findPreset (const juce::String& name, bool userOnly) const;
     juce::ValueTree withUnsetParametersKept (const juce::ValueTree& presetState);
 

@@ -150,7 +150,8 @@ RenderOutputs checkRenderFiles (const RenderOptions& options)
     };
     const Entry entries[] { { "output", options.output, outputs.wav },
                             { "--png", options.png, outputs.png },
-                            { "--plot", options.plot, outputs.plot } };
+                            { "--plot", options.plot, outputs.plot },
+                            { "--save-state", options.saveState, outputs.state } };
 
     // Files already spoken for, and what they are.
     std::vector<std::pair<juce::File, juce::String>> taken;

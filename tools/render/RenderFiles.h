@@ -11,7 +11,7 @@
 /** The files to write: each is the path given, or the target of the link given there. */
 struct RenderOutputs
 {
-    juce::File wav, png, plot;
+    juce::File wav, png, plot, state;
 };
 
 /** Refuses (exit 3) an input that is not a regular file that can be read, and (exit 5) an

@@ -1,17 +1,24 @@
 // sorvanel-render: runs audio files through the plug-in's processor, offline.
 #include "DemoLoop.h"
 #include "EditorSnapshot.h"
+#include "RenderBatch.h"
 #include "RenderFiles.h"
+#include "RenderInfo.h"
 #include "RenderOptions.h"
+#include "RenderOutput.h"
 #include "RenderPlot.h"
 #include "RenderSetup.h"
 
+#include "presets/PresetManager.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdio>
 #include <iostream>
+#include <mutex>
+#include <sstream>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -73,7 +80,8 @@ Source openSource (const RenderOptions& options, juce::AudioFormatManager& forma
     source.channels = (int) source.reader->numChannels;
     source.sampleRate = source.reader->sampleRate;
     source.length = input.frames;
-    if (input.frames < input.claimedFrames && input.frames > 0)
+    // A WAV streamed into a pipe cannot know its length; only files are held to their headers.
+    if (input.frames < input.claimedFrames && input.frames > 0 && ! options.inputFromStdin)
         printWarning (options.input.getFileName() + " claims " + juce::String (input.claimedFrames) + " sample frames but holds "
                       + juce::String (input.frames) + " (truncated?); rendering the " + juce::String (input.frames) + " it holds");
     if (source.channels < 1 || source.channels > 2)
@@ -120,51 +128,113 @@ void writePng (const juce::Image& image, const juce::File& file, const char* wha
         throw RenderError { "cannot write " + file.getFullPathName(), exitcodes::output };
 }
 
-int render (const RenderOptions& options)
+// What a render reports at its end.
+struct RenderReport
 {
-    // Every file is checked before anything is rendered.
-    const auto outputs = checkRenderFiles (options);
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    auto source = openSource (options, formats);
+    juce::int64 frames = 0;
+    int channels = 0;
+    int latency = 0;
+    float samplePeak = 0.0f, truePeak = 0.0f;
+    juce::int64 clipped = 0;
+    OutputFormat format;
+};
 
-    SorvanelExpanderAudioProcessor processor;
-    if (source.channels == 1)
+// Processors are built and configured one at a time: the preset library behind --preset reads
+// and may create the user's folders, which several threads should not do at once.
+std::mutex setupLock;
+
+std::unique_ptr<SorvanelExpanderAudioProcessor> makeProcessor (const RenderOptions& options, int channels, double sampleRate,
+                                                               RenderPlayHead& playHead)
+{
+    const std::lock_guard<std::mutex> lock (setupLock);
+    auto processor = std::make_unique<SorvanelExpanderAudioProcessor>();
+    if (channels == 1)
     {
         juce::AudioProcessor::BusesLayout mono;
         mono.inputBuses.add (juce::AudioChannelSet::mono());
         mono.outputBuses.add (juce::AudioChannelSet::mono());
-        processor.setBusesLayout (mono);
+        processor->setBusesLayout (mono);
     }
-    RenderPlayHead playHead;
     playHead.bpm = options.tempo.value_or (120.0);
-    processor.setPlayHead (&playHead);
-    processor.setNonRealtime (true);
-    processor.setRateAndBufferSizeDetails (source.sampleRate, options.blockSize);
-    processor.prepareToPlay (source.sampleRate, options.blockSize);
-    configureProcessor (processor, options);
+    processor->setPlayHead (&playHead);
+    processor->setNonRealtime (true);
+    processor->setRateAndBufferSizeDetails (sampleRate, options.blockSize);
+    processor->prepareToPlay (sampleRate, options.blockSize);
+    configureProcessor (*processor, options);
+    return processor;
+}
 
-    // The output appears only complete: it is written to a temporary file and renamed at the end.
-    TemporaryOutput temp (outputs.wav);
-    std::unique_ptr<juce::AudioFormatWriter> writer;
+// --save-state and --save-preset: the settings as they are now.
+void saveRequested (SorvanelExpanderAudioProcessor& processor, const RenderOptions& options, const juce::File& stateFile,
+                    std::ostream& log)
+{
+    if (stateFile != juce::File())
     {
-        auto stream = std::make_unique<juce::FileOutputStream> (temp.getFile());
-        if (! stream->openedOk())
-            throw RenderError { "cannot write output " + options.output.getFullPathName(), exitcodes::output };
-        juce::WavAudioFormat wav;
-        writer.reset (wav.createWriterFor (stream.get(), source.sampleRate, (unsigned int) source.channels,
-                                           options.floatOutput ? 32 : 24, {}, 0));
-        if (writer == nullptr)
-            throw RenderError { "cannot write a WAV file with these settings", exitcodes::output };
-        stream.release(); // the writer owns it now
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        TemporaryOutput temp (stateFile);
+        if (! temp.getFile().replaceWithData (state.getData(), state.getSize()) || ! temp.commit())
+            throw RenderError { "cannot write the state to " + options.saveState.getFullPathName(), exitcodes::output };
+        log << "Wrote " << options.saveState.getFullPathName() << " (plug-in state)" << std::endl;
     }
+    if (options.savePreset.isNotEmpty())
+    {
+        const int result = processor.getPresetManager().savePreset (options.savePreset);
+        if (result == PresetManager::factoryNameConflict)
+            throw RenderError { "cannot save preset \"" + options.savePreset + "\": a factory preset has that name", exitcodes::output };
+        if (result != PresetManager::presetSaved)
+            throw RenderError { "cannot save preset \"" + options.savePreset + "\" (a name that cannot be a file name, or the "
+                                    "preset folder cannot be written)",
+                                exitcodes::output };
+        log << "Saved user preset \"" << options.savePreset << "\" in "
+            << PresetManager::getUserPresetFolder().getFullPathName() << std::endl;
+    }
+}
 
-    const bool progress = ! options.quiet && isatty (fileno (stderr)) && source.length > (juce::int64) (5.0 * source.sampleRate);
+RenderReport renderFile (const RenderOptions& options, std::ostream& log, std::atomic<juce::int64>* framesDone)
+{
+    // Every file is checked before anything is rendered.
+    const auto outputs = checkRenderFiles (options);
+    const auto format = chooseOutputFormat (options.format, options.outputToStdout ? juce::File ("-.wav") : options.output,
+                                            options.bits, options.floatOutput, options.dither);
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    auto source = openSource (options, formats);
+
+    RenderPlayHead playHead;
+    auto processorOwner = makeProcessor (options, source.channels, source.sampleRate, playHead);
+    auto& processor = *processorOwner;
+    AutomationSchedule automation (options.automation, processor, source.sampleRate, parseParameterValue);
+
+    // The output appears only complete: it is written to a temporary file and renamed at the end
+    // (or, for standard output, copied there at the end: a WAV header is finished last).
+    std::unique_ptr<TemporaryOutput> temp;
+    std::unique_ptr<juce::TemporaryFile> pipeFile;
+    juce::File target;
+    if (options.outputToStdout)
+    {
+        pipeFile = std::make_unique<juce::TemporaryFile> (".wav");
+        target = pipeFile->getFile();
+    }
+    else
+    {
+        temp = std::make_unique<TemporaryOutput> (outputs.wav);
+        target = temp->getFile();
+    }
+    auto stream = std::make_unique<juce::FileOutputStream> (target);
+    if (! stream->openedOk())
+        throw RenderError { "cannot write output " + options.output.getFullPathName(), exitcodes::output };
+    AudioOutput output (std::move (stream), format, source.sampleRate, source.channels);
+
+    const auto total = source.length + (juce::int64) std::llround (options.tailSeconds * source.sampleRate);
+    const bool progress = framesDone == nullptr && ! options.quiet && isatty (fileno (stderr))
+                          && total > (juce::int64) (5.0 * source.sampleRate);
     const int block = options.blockSize;
     juce::AudioBuffer<float> buffer (source.channels, block), input (source.channels, block);
     juce::MidiBuffer midi;
 
     RenderTrace trace;
+    const bool tracing = options.plot != juce::File();
     const int pointLength = std::max (1, (int) (source.sampleRate * trace.secondsPerPoint));
     juce::AudioBuffer<float> pointIn (source.channels, pointLength), pointOut (source.channels, pointLength);
     int pointFill = 0;
@@ -173,12 +243,21 @@ int render (const RenderOptions& options)
     // and rendered from silence after the end, so the output lines up with the input.
     int latency = -1;
     juce::int64 skipped = 0, written = 0;
-    for (juce::int64 position = 0; written < source.length; position += block)
+    for (juce::int64 position = 0; written < total; position += block)
     {
         source.read (input, position, block);
         buffer.makeCopyOf (input, true);
-        playHead.samplePosition = position;
-        processor.processBlock (buffer, midi);
+
+        // Automation splits the block where a value changes, so each change lands on its sample.
+        for (int done = 0; done < block;)
+        {
+            const int count = automation.empty() ? block : automation.samplesUntilNextChange (position + done, block - done);
+            automation.applyAt (position + done);
+            juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), source.channels, done, count);
+            playHead.samplePosition = position + done;
+            processor.processBlock (part, midi);
+            done += count;
+        }
         if (latency < 0)
             latency = processor.getLatencySamples();
 
@@ -188,12 +267,14 @@ int render (const RenderOptions& options)
             from = (int) std::min<juce::int64> (block, latency - skipped);
             skipped += from;
         }
-        const int count = (int) std::min<juce::int64> (block - from, source.length - written);
-        if (count > 0 && ! writer->writeFromAudioSampleBuffer (buffer, from, count))
+        const int count = (int) std::min<juce::int64> (block - from, total - written);
+        if (count > 0 && ! output.write (buffer, from, count))
             throw RenderError { "writing the output failed (disk full?)", exitcodes::output };
         written += std::max (0, count);
+        if (framesDone != nullptr)
+            *framesDone += std::max (0, count);
 
-        for (int i = 0; i < block; ++i, ++pointFill)
+        for (int i = 0; tracing && i < block; ++i, ++pointFill)
         {
             if (pointFill == pointLength)
             {
@@ -210,33 +291,155 @@ int render (const RenderOptions& options)
         }
 
         if (progress)
-            showProgress ((double) written / (double) source.length);
+            showProgress ((double) written / (double) total);
     }
     if (progress)
         std::fprintf (stderr, "\n");
 
-    writer.reset();
-    if (! temp.commit())
+    output.finish();
+    if (options.outputToStdout)
+    {
+        juce::FileInputStream in (target);
+        juce::MemoryBlock chunk (1 << 16);
+        while (! in.isExhausted())
+        {
+            const auto n = in.read (chunk.getData(), (int) chunk.getSize());
+            if (n <= 0 || std::fwrite (chunk.getData(), 1, (size_t) n, stdout) != (size_t) n)
+                throw RenderError { "writing to standard output failed", exitcodes::output };
+        }
+        std::fflush (stdout);
+    }
+    else if (! temp->commit())
         throw RenderError { "cannot write output " + options.output.getFullPathName(), exitcodes::output };
 
-    std::cout << "Wrote " << options.output.getFullPathName() << " (" << written << " samples, "
-              << source.channels << (source.channels == 1 ? " channel" : " channels") << ", "
-              << (options.floatOutput ? "32-bit float" : "24-bit") << ", latency of " << latency
-              << " samples compensated)" << std::endl;
+    RenderReport report { written, source.channels, latency, output.meter().samplePeak(), output.meter().truePeak(),
+                          output.clippedSamples(), format };
 
     if (options.plot != juce::File())
     {
         writePng (drawRenderPlot (trace, 1200, 520), outputs.plot, "plot");
-        std::cout << "Wrote " << options.plot.getFullPathName() << std::endl;
+        log << "Wrote " << options.plot.getFullPathName() << std::endl;
     }
     if (options.png != juce::File())
     {
         writePng (snapshotEditor (processor), outputs.png, "editor");
-        std::cout << "Wrote " << options.png.getFullPathName() << std::endl;
+        log << "Wrote " << options.png.getFullPathName() << std::endl;
     }
+    saveRequested (processor, options, outputs.state, log);
 
     processor.setPlayHead (nullptr);
     processor.releaseResources();
+    return report;
+}
+
+juce::String decibels (float gain)
+{
+    return gain > 0.0f ? juce::String (juce::Decibels::gainToDecibels (gain), 2) : juce::String ("-inf");
+}
+
+// The end-of-render report, and the warning that points at --float when integer output clipped.
+void reportLevels (const RenderReport& r, const juce::String& name, std::ostream& log)
+{
+    log << "Peak " << decibels (r.samplePeak) << " dBFS, true peak " << decibels (r.truePeak) << " dBTP" << std::endl;
+    if (r.clipped > 0)
+        printWarning (name + ": " + juce::String (r.clipped) + " samples clipped at full scale in the " + juce::String (r.format.bits)
+                      + "-bit output (peak " + decibels (r.samplePeak)
+                      + " dBFS); render with --float to keep them, or lower outputGain");
+}
+
+int render (const RenderOptions& options)
+{
+    auto& log = options.outputToStdout ? std::cerr : std::cout;
+    const auto report = renderFile (options, log, nullptr);
+    log << "Wrote " << (options.outputToStdout ? juce::String ("standard output") : options.output.getFullPathName()) << " ("
+        << report.frames << " samples, " << report.channels << (report.channels == 1 ? " channel" : " channels") << ", "
+        << report.format.describe() << ", latency of " << report.latency << " samples compensated)" << std::endl;
+    reportLevels (report, options.outputToStdout ? juce::String ("output") : options.output.getFileName(), log);
+    return 0;
+}
+
+// Reads standard input into a temporary file, so it is checked and read like any input.
+std::unique_ptr<juce::TemporaryFile> takeStandardInput (RenderOptions& options)
+{
+    auto file = std::make_unique<juce::TemporaryFile> (".wav");
+    juce::FileOutputStream out (file->getFile());
+    if (! out.openedOk())
+        throw RenderError { "cannot keep standard input in a temporary file", exitcodes::input };
+    std::vector<char> chunk (1 << 16);
+    for (size_t n; (n = std::fread (chunk.data(), 1, chunk.size(), stdin)) > 0;)
+        if (! out.write (chunk.data(), n))
+            throw RenderError { "cannot keep standard input in a temporary file (disk full?)", exitcodes::input };
+    out.flush();
+    options.input = file->getFile();
+    return file;
+}
+
+// Each input renders into the output folder under its own name, with the output's format.
+int renderBatch (const RenderOptions& options)
+{
+    const int jobs = options.jobs > 0 ? options.jobs : (int) std::max (1u, std::thread::hardware_concurrency());
+    std::vector<BatchItem> items;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    for (const auto& in : options.inputs)
+    {
+        BatchItem item { in, {}, 0 };
+        const auto ext = options.format.isNotEmpty() ? chooseOutputFormat (options.format, {}, options.bits, options.floatOutput, true).extension()
+                                                     : in.getFileExtension();
+        item.output = options.output.getChildFile (in.getFileNameWithoutExtension() + ext);
+        if (std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (in)); reader != nullptr)
+            item.frames = reader->lengthInSamples;
+        items.push_back (item);
+    }
+
+    const auto result = runBatch (items, jobs, ! options.quiet && isatty (fileno (stderr)),
+                                  [&] (const BatchItem& item, std::atomic<juce::int64>& framesDone)
+                                  {
+                                      auto one = options;
+                                      one.inputs = { item.input };
+                                      one.input = item.input;
+                                      one.output = item.output;
+                                      try
+                                      {
+                                          std::ostringstream quiet;
+                                          const auto report = renderFile (one, quiet, &framesDone);
+                                          if (report.clipped > 0)
+                                              reportLevels (report, item.output.getFileName(), quiet);
+                                          return 0;
+                                      }
+                                      catch (const RenderError& e)
+                                      {
+                                          std::cerr << "\nsorvanel-render: " << item.input.getFullPathName() << ": " << e.message << std::endl;
+                                          return e.exitCode;
+                                      }
+                                  });
+
+    std::cout << "Rendered " << (items.size() - (size_t) result.failed) << " of " << items.size() << " files into "
+              << options.output.getFullPathName() << " on " << std::min<int> (jobs, (int) items.size()) << " thread(s) in "
+              << juce::String (result.seconds, 2) << " s" << std::endl;
+    return result.exitCode;
+}
+
+int inform (const RenderOptions& options)
+{
+    if (options.info == RenderOptions::Info::version)
+    {
+        std::cout << versionText();
+        return 0;
+    }
+
+    SorvanelExpanderAudioProcessor processor;
+    if (options.info == RenderOptions::Info::listParams)
+        std::cout << parameterListText (processor, options.json);
+    else if (options.info == RenderOptions::Info::listPresets)
+        std::cout << presetListText (processor.getPresetManager(), options.json);
+    else
+    {
+        RenderPlayHead playHead;
+        auto configured = makeProcessor (options, 2, 48000.0, playHead);
+        std::cout << settingsText (*configured, options.tempo.value_or (120.0), options.tempo.has_value(), options.json);
+        configured->setPlayHead (nullptr);
+    }
     return 0;
 }
 } // namespace
@@ -256,7 +459,15 @@ int main (int argc, char** argv)
             return 0;
         }
         juce::ScopedJuceInitialiser_GUI juce;
-        return render (*options);
+        if (options->info != RenderOptions::Info::none)
+            return inform (*options);
+        if (options->isBatch())
+            return renderBatch (*options);
+        auto single = *options;
+        std::unique_ptr<juce::TemporaryFile> standardInput;
+        if (single.inputFromStdin)
+            standardInput = takeStandardInput (single);
+        return render (single);
     }
     catch (const RenderError& e)
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RenderAutomation.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -21,6 +23,36 @@ struct RenderOptions
     juce::File png;
     juce::File plot;
     bool quiet = false;
+
+    // Several inputs render into the folder `output` (a batch); "-" reads or writes standard
+    // input or output (then `input` or `output` is left empty).
+    std::vector<juce::File> inputs;
+    bool inputFromStdin = false;
+    bool outputToStdout = false;
+    int jobs = 0; // 0: all cores
+
+    juce::String format;      // wav, flac, aiff; empty: from the output's extension
+    juce::String bits;        // 16, 24, 32f; empty: 24 (or 32f with floatOutput)
+    bool dither = true;
+    double tailSeconds = 0.0;
+
+    juce::File presetFile;
+    juce::File saveState;
+    juce::String savePreset;
+    std::vector<AutomationLane> automation; // in command-line order, files included
+
+    enum class Info
+    {
+        none,
+        version,
+        listParams,
+        listPresets,
+        printSettings
+    };
+    Info info = Info::none;
+    bool json = false;
+
+    bool isBatch() const { return inputs.size() > 1 || (inputs.size() == 1 && output.isDirectory()); }
 };
 
 // A failure with its message and the process exit code.

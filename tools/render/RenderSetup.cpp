@@ -5,10 +5,8 @@
 
 #include <cmath>
 
-namespace
-{
-// A parameter value from text in the parameter's own units: a number and nothing else; a choice by
-// its index or its name, a switch as 0 or 1 (or on/off, true/false).
+// A number and nothing else; a choice by its index or its name, a switch as 0 or 1 (or on/off,
+// true/false).
 float parseParameterValue (juce::RangedAudioParameter& param, const juce::String& id, const juce::String& text)
 {
     auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&param);
@@ -41,6 +39,8 @@ float parseParameterValue (juce::RangedAudioParameter& param, const juce::String
     return (float) *value;
 }
 
+namespace
+{
 // A preset by name; the files the library refused are named with their reasons.
 void loadNamedPreset (PresetManager& presets, const juce::String& name)
 {
@@ -93,6 +93,11 @@ void configureProcessor (SorvanelExpanderAudioProcessor& processor, const Render
 
     if (options.preset.isNotEmpty())
         loadNamedPreset (processor.getPresetManager(), options.preset);
+
+    if (options.presetFile != juce::File())
+        if (const auto reason = processor.getPresetManager().loadPresetFile (options.presetFile); reason.isNotEmpty())
+            throw RenderError { "cannot load preset file " + options.presetFile.getFullPathName() + ": it " + reason,
+                                exitcodes::setting };
 
     for (const auto& [id, text] : options.settings)
     {

@@ -12,5 +12,9 @@
     over, is an error; values it clamped are reported. */
 void restoreStateFile (SorvanelExpanderAudioProcessor& processor, const juce::File& file);
 
-/** The state file, then the preset, then the --set values, in that order. */
+/** A parameter value from text in the parameter's own units: a number; a choice by its index or
+    name; a switch as 0/1, on/off or true/false. Throws RenderError (exit 4). */
+float parseParameterValue (juce::RangedAudioParameter& param, const juce::String& id, const juce::String& text);
+
+/** The state file, then the preset, then the preset file, then the --set values, in that order. */
 void configureProcessor (SorvanelExpanderAudioProcessor& processor, const RenderOptions& options);
