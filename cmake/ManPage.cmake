@@ -4,7 +4,7 @@
 #
 # The help text's shape: "Usage: ..." first (more synopsis lines indented under it), then
 # description paragraphs; a line "Heading:" starts
-# a section; "  -x, --option ARG   text" starts an option, with its text continued on lines
+# a section; "  -x, --option ARG  text" starts an option, with its text continued on lines
 # indented further; other indented lines are kept as they are (examples).
 cmake_minimum_required(VERSION 3.22)
 
@@ -74,10 +74,10 @@ foreach(line IN LISTS lines)
     endif()
     set(option "")
     set(text "")
-    if(line MATCHES "^  (-[^ ].*[^ ])   +(.*)$")
+    if(line MATCHES "^  (-[^ ]+(, --[^ ]+)?( [^ -][^ ]*)?)  +([^ ].*)$")
         set(option "${CMAKE_MATCH_1}")
-        set(text "${CMAKE_MATCH_2}")
-    elseif(line MATCHES "^  (-[^ ]+( [^ -][^ ]*)?)$")
+        set(text "${CMAKE_MATCH_4}")
+    elseif(line MATCHES "^  (-[^ ]+(, --[^ ]+)?( [^ -][^ ]*)?)$")
         set(option "${CMAKE_MATCH_1}")
     endif()
     if(option)
@@ -86,7 +86,10 @@ foreach(line IN LISTS lines)
         endif()
         roff_escape("${option}" option)
         roff_escape("${text}" text)
-        string(APPEND page ".TP\n.B ${option}\n${text}\n")
+        string(APPEND page ".TP\n.B ${option}\n")
+        if(NOT text STREQUAL "")
+            string(APPEND page "${text}\n")
+        endif()
         set(state option)
         continue()
     endif()

@@ -44,4 +44,7 @@ sync=(--tempo 120 --set threshold=-14 --set ratio=3 --set range=12 --set outputG
 run "${sync[@]}" --plot "$images/sync-120.png"
 run "${sync[@]}" --set tilt=100 --plot "$images/sync-120-tilt100.png" --png "$images/editor-sync-tilt100.png"
 
+# Automation: the mix rises from dry to fully processed over four seconds, then the mode turns heavy.
+run "${common[@]}" --automate "mix=0:0,4:100" --automate "physicsMode=0:Standard,6s:F=ma Heavy" --plot "$images/automation.png"
+
 ls -l "$images"

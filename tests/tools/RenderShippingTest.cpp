@@ -1,41 +1,20 @@
 // The renderer as people script it: information commands, output formats and sample types with
 // dither and clip reports, automation, pipes, tails, saved states and presets, and batches.
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <memory>
+#include "RenderToolSupport.h"
 
 namespace
 {
-struct Run
-{
-    int exitCode = -1;
-    juce::String output;
-};
+using rendertest::openAudio;
+using rendertest::readAll;
 
-// Runs the renderer with HOME in the test's folder, so user presets never touch the real ones.
-Run runIn (const juce::File& home, const juce::StringArray& args)
-{
-    juce::String command = "HOME=" + home.getFullPathName().quoted ('\'') + " " + juce::String (SORVANEL_RENDER_BINARY).quoted ('\'');
-    for (const auto& a : args)
-        command << " " << a.replace ("'", "'\\''").quoted ('\'');
-    juce::ChildProcess process;
-    Run r;
-    if (! process.start (juce::StringArray { "/bin/sh", "-c", command + " 2>&1" }))
-        return r;
-    r.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (120000);
-    r.exitCode = (int) process.getExitCode();
-    return r;
-}
+using rendertest::RunResult;
 
-Run shell (const juce::String& command)
+// Through the shell: HOME in the test's folder (user presets never touch the real ones), pipes.
+RunResult shell (const juce::String& command)
 {
     juce::ChildProcess process;
-    Run r;
+    RunResult r;
     if (! process.start (juce::StringArray { "/bin/sh", "-c", command }))
         return r;
     r.output = process.readAllProcessOutput();
@@ -44,33 +23,15 @@ Run shell (const juce::String& command)
     return r;
 }
 
-std::unique_ptr<juce::AudioFormatReader> openAudio (const juce::File& f)
+RunResult runIn (const juce::File& home, const juce::StringArray& args)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (f));
+    juce::String command = "HOME=" + home.getFullPathName().quoted ('\'') + " " + juce::String (SORVANEL_RENDER_BINARY).quoted ('\'');
+    for (const auto& a : args)
+        command << " " << a.replace ("'", "'\\''").quoted ('\'');
+    return shell (command + " 2>&1");
 }
 
-juce::AudioBuffer<float> readAll (const juce::File& f)
-{
-    auto reader = openAudio (f);
-    if (reader == nullptr)
-        return {};
-    juce::AudioBuffer<float> b ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&b, 0, b.getNumSamples(), 0, true, true);
-    return b;
-}
-
-void writeWav (const juce::File& f, const juce::AudioBuffer<float>& b, double rate)
-{
-    f.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (f);
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        juce::WavAudioFormat().createWriterFor (stream.get(), rate, (unsigned int) b.getNumChannels(), 32, {}, 0));
-    ASSERT_NE (writer, nullptr);
-    stream.release();
-    writer->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
-}
+void writeWav (const juce::File& f, const juce::AudioBuffer<float>& b, double rate) { rendertest::writeWav (f, b, rate, 32); }
 
 juce::AudioBuffer<float> sine (int channels, int samples, float amplitude, float cyclesPerSample = 0.01f)
 {
@@ -93,7 +54,7 @@ protected:
     }
     void TearDown() override { dir.deleteRecursively(); }
 
-    Run render (const juce::StringArray& args) const { return runIn (home, args); }
+    RunResult render (const juce::StringArray& args) const { return runIn (home, args); }
     juce::String path (const char* name) const { return dir.getChildFile (name).getFullPathName(); }
 
     juce::File dir, home;
@@ -184,7 +145,10 @@ TEST_F (RenderShipping, OutputFormatFollowsTheExtensionOrFormatOption)
         args.addArray (c.extra);
         const auto r = render (args);
         ASSERT_EQ (r.exitCode, 0) << c.name << "\n" << r.output;
-        auto reader = openAudio (dir.getChildFile (c.name));
+        // By content, not by name: "a.out" holds FLAC.
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (dir.getChildFile (c.name).createInputStream()));
         ASSERT_NE (reader, nullptr) << c.name;
         EXPECT_EQ (reader->getFormatName(), juce::String (c.formatName)) << c.name;
         EXPECT_EQ (reader->bitsPerSample, c.bits) << c.name;
@@ -238,7 +202,7 @@ TEST_F (RenderShipping, DitherOnlyWhereAskedAndWithinOneStep)
     int differing = 0, worstSteps = 0;
     for (int i = 0; i < reference.getNumSamples(); ++i)
     {
-        const int exact = (int) std::lround (reference.getSample (0, i) * 32768.0f);
+        const int exact = (int) std::floor (reference.getSample (0, i) * 32768.0f + 0.5f); // ties round up
         EXPECT_EQ ((int) std::lround (plain.getSample (0, i) * 32768.0f), exact) << i;
         const int d = (int) std::lround (dithered.getSample (0, i) * 32768.0f) - exact;
         differing += d != 0 ? 1 : 0;
@@ -255,9 +219,10 @@ TEST_F (RenderShipping, AutomationLandsOnItsSampleAndRamps)
     writeWav (dir.getChildFile ("in.wav"), sine (1, 144000, 0.5f), 48000.0);
     const auto in = readAll (dir.getChildFile ("in.wav"));
 
-    // 30001 samples at 48 kHz is 625.0208 ms; blocks of 512 put it inside a block.
+    // 30001 samples at 48 kHz is 625.0208 ms; blocks of 512 put it inside a block. Two points at
+    // one time make a step.
     auto r = render ({ path ("in.wav"), "-o", path ("step.wav"), "--set", "mix=0", "--float", "-q", "--automate",
-                       "outputGain=0:0,625.02083333ms:-20" });
+                       "outputGain=0:0,625.02083333ms:0,625.02083333ms:-20" });
     ASSERT_EQ (r.exitCode, 0) << r.output;
     auto out = readAll (dir.getChildFile ("step.wav"));
     float before = 0.0f, after = 0.0f;
@@ -295,7 +260,7 @@ TEST_F (RenderShipping, PipesAndTails)
     writeWav (dir.getChildFile ("in.wav"), sine (2, 48000, 0.25f), 48000.0);
     const auto binary = juce::String (SORVANEL_RENDER_BINARY).quoted ('\'');
     const auto r = shell ("cd " + dir.getFullPathName().quoted ('\'') + " && HOME=home " + binary
-                          + " - -o - --set mix=0 --float < in.wav > piped.wav");
+                          + " - -o - --set mix=0 --float < in.wav > piped.wav 2> log.txt");
     ASSERT_EQ (r.exitCode, 0) << r.output;
     const auto piped = readAll (dir.getChildFile ("piped.wav"));
     ASSERT_EQ (piped.getNumSamples(), 48000);

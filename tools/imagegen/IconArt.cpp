@@ -21,27 +21,8 @@ juce::Image renderAppIcon (int size)
     g.setColour (Colour (0xff05070b));
     g.drawRoundedRectangle (badge, 40.0f, 3.0f);
 
-    const auto accent = Colour (0xff00a8ff);
-
     // The waveform: quiet at the left, raised towards the right.
-    juce::Path wave;
-    constexpr float left = 34.0f, right = 222.0f, baseline = 176.0f;
-    for (float x = left; x <= right; x += 0.5f)
-    {
-        const float t = (x - left) / (right - left);
-        const float amplitude = 3.0f + 42.0f * std::pow (t, 1.7f);
-        const float y = baseline - amplitude * std::sin (2.0f * juce::MathConstants<float>::pi * (x - left) / 23.5f);
-        if (x == left)
-            wave.startNewSubPath (x, y);
-        else
-            wave.lineTo (x, y);
-    }
-    g.setColour (accent.withAlpha (0.22f));
-    g.strokePath (wave, juce::PathStrokeType (14.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    g.setColour (accent);
-    g.strokePath (wave, juce::PathStrokeType (6.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    g.setColour (Colour (0x90e8f6ff));
-    g.strokePath (wave, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    ArtTools::strokeGlowingWave (g, ArtTools::expandingWave (34.0f, 222.0f, 176.0f, 3.0f, 42.0f, 23.5f, 0.5f), 14.0f, 6.0f, 2.0f);
 
     // The spring from the top edge, and the weight it holds.
     juce::Path spring;

@@ -52,7 +52,7 @@ struct RenderOptions
     Info info = Info::none;
     bool json = false;
 
-    bool isBatch() const { return inputs.size() > 1 || (inputs.size() == 1 && output.isDirectory()); }
+    bool isBatch() const { return inputs.size() > 1; }
 };
 
 // A failure with its message and the process exit code.
