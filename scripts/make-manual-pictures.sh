@@ -23,7 +23,7 @@ mkdir -p "$images"
 export HOME="$scratch/home"
 mkdir -p "$HOME"
 
-run() { "$render" --demo --quiet -o "$scratch/out.wav" "$@" > /dev/null; }
+run() { "$render" --demo --quiet --float -o "$scratch/out.wav" "$@" > /dev/null; }
 
 # The editor, at its defaults and with a factory preset, after the drum loop has played through it.
 run --tempo 120 --png "$images/editor.png"
