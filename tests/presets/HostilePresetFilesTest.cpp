@@ -34,7 +34,7 @@ TEST_F (HostilePresetFiles, EachIsSkippedWithItsReasonAndTheScanGoesOn)
     const auto folder = userFolder();
     ASSERT_TRUE (folder.createDirectory().wasOk());
     const auto file = [&] (const char* name) { return folder.getChildFile (name); };
-    const auto path = [&] (const char* name) { return file (name).getFullPathName().toRawUTF8(); };
+    const auto path = [&] (const char* name) { return file (name).getFullPathName().toStdString(); };
 
     writeBytes (file ("base64 negative.svpreset"), hostile::base64Claim ("-1"));
     writeBytes (file ("base64 huge.svpreset"), hostile::base64Claim ("2000000000"));
@@ -47,14 +47,14 @@ TEST_F (HostilePresetFiles, EachIsSkippedWithItsReasonAndTheScanGoesOn)
         // 200 MB that take no disk space.
         std::ofstream sparse (file ("sparse 200MB.svpreset").getFullPathName().toStdString());
     }
-    ASSERT_EQ (::truncate (path ("sparse 200MB.svpreset"), 200 << 20), 0);
-    ASSERT_EQ (::mkfifo (path ("fifo.svpreset"), 0600), 0);
-    ASSERT_EQ (::symlink ("/dev/zero", path ("zero.svpreset")), 0);
-    ASSERT_EQ (::symlink ("/dev/urandom", path ("urandom.svpreset")), 0);
+    ASSERT_EQ (::truncate (path ("sparse 200MB.svpreset").c_str(), 200 << 20), 0);
+    ASSERT_EQ (::mkfifo (path ("fifo.svpreset").c_str(), 0600), 0);
+    ASSERT_EQ (::symlink ("/dev/zero", path ("zero.svpreset").c_str()), 0);
+    ASSERT_EQ (::symlink ("/dev/urandom", path ("urandom.svpreset").c_str()), 0);
     writeFile (home, "elsewhere.xml", presetXml ("presetName=\"Elsewhere\""));
-    ASSERT_EQ (::symlink (home.getChildFile ("elsewhere.xml").getFullPathName().toRawUTF8(), path ("outside.svpreset")), 0);
+    ASSERT_EQ (::symlink (home.getChildFile ("elsewhere.xml").getFullPathName().toRawUTF8(), path ("outside.svpreset").c_str()), 0);
     writeFile (folder, "Fine.svpreset", presetXml ("presetName=\"Fine\"", -21.0f));
-    ASSERT_EQ (::symlink (path ("Fine.svpreset"), path ("Linked.svpreset")), 0); // a link inside the folders is followed
+    ASSERT_EQ (::symlink (path ("Fine.svpreset").c_str(), path ("Linked.svpreset").c_str()), 0); // a link inside the folders is followed
 
     const std::pair<const char*, const char*> expected[] {
         { "base64 negative.svpreset", "base64:" }, { "base64 huge.svpreset", "base64:" },
@@ -118,17 +118,17 @@ TEST_F (HostilePresetFiles, MigrationCopiesOnlyRegularFilesOfAPresetsSize)
 {
     const auto legacy = PresetManager::getLegacyUserPresetFolder();
     ASSERT_TRUE (legacy.createDirectory().wasOk());
-    const auto path = [&] (const char* name) { return legacy.getChildFile (name).getFullPathName().toRawUTF8(); };
+    const auto path = [&] (const char* name) { return legacy.getChildFile (name).getFullPathName().toStdString(); };
 
     writeFile (legacy, "Good.svpreset", presetXml ("presetName=\"Good\""));
     writeFile (home, "secret.svpreset", presetXml ("presetName=\"Secret\""));
-    ASSERT_EQ (::symlink ("/dev/zero", path ("zero.svpreset")), 0);
-    ASSERT_EQ (::symlink (home.getChildFile ("secret.svpreset").getFullPathName().toRawUTF8(), path ("link.svpreset")), 0);
-    ASSERT_EQ (::mkfifo (path ("fifo.svpreset"), 0600), 0);
+    ASSERT_EQ (::symlink ("/dev/zero", path ("zero.svpreset").c_str()), 0);
+    ASSERT_EQ (::symlink (home.getChildFile ("secret.svpreset").getFullPathName().toRawUTF8(), path ("link.svpreset").c_str()), 0);
+    ASSERT_EQ (::mkfifo (path ("fifo.svpreset").c_str(), 0600), 0);
     {
-        std::ofstream sparse (path ("huge.svpreset"));
+        std::ofstream sparse (path ("huge.svpreset").c_str());
     }
-    ASSERT_EQ (::truncate (path ("huge.svpreset"), 50 << 20), 0);
+    ASSERT_EQ (::truncate (path ("huge.svpreset").c_str(), 50 << 20), 0);
 
     library();
 

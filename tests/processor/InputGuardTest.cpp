@@ -101,7 +101,7 @@ TEST (InputGuard, ParsedDocumentsComeBackWholeAndStateBlobsAreReadLikeTheFramewo
 
     const auto refusedBlob = [] (const juce::MemoryBlock& b) { return inputguard::parseStateBlob (b.getData(), b.getSize()).refusal; };
     EXPECT_TRUE (refusedBlob (juce::MemoryBlock (written.getData(), 8)).contains ("too short"));
-    EXPECT_TRUE (refusedBlob (hostile::stateBlob (hostile::nulByteHang())).contains ("processing instruction"));
+    EXPECT_TRUE (refusedBlob (hostile::stateBlob (hostile::nulByteHang())).contains ("UTF-8")); // the text ends at its NUL
     EXPECT_TRUE (refusedBlob (hostile::stateBlob (hostile::deeplyNested (100000))).contains ("elements"));
     EXPECT_TRUE (refusedBlob (hostile::stateBlob (std::string (inputguard::maxDocumentBytes + 10, ' '))).contains ("larger"));
     EXPECT_TRUE (inputguard::parseStateBlob (nullptr, 100).refusal.isNotEmpty());

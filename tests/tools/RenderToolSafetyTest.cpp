@@ -122,7 +122,7 @@ TEST_F (RenderToolSafety, HostilePresetFilesAreSkippedAndSaidSo)
     // A factory preset, with the editor drawn: the bad files cost a warning each.
     const auto r = runRender ({ "--demo", "--preset", "01 Default", "-o", path ("o.wav"), "--png", path ("e.png"), "--quiet" });
     EXPECT_EQ (r.exitCode, 0) << r.output;
-    for (const char* reason : { "b64.svpreset skipped: it has a base64: attribute", "nested.svpreset skipped: it has more than 256 elements",
+    for (const char* reason : { "b64.svpreset skipped: it has a base64: attribute", "nested.svpreset skipped: it nests elements more than 8 deep",
                                 "entities.svpreset skipped: it holds a document type", "fifo.svpreset skipped: it is a FIFO",
                                 "zero.svpreset skipped: it is a symbolic link to a file outside" })
         EXPECT_TRUE (r.output.contains (reason)) << reason << "\n" << r.output;
@@ -198,7 +198,10 @@ TEST_F (RenderToolSafety, TheFrameCountComesFromWhatTheFileHolds)
     writeLyingRf64 (rf64);
     const auto truncated = dir.getChildFile ("truncated.wav");
     writeWav (truncated, drumLike (2, 48000), 48000.0, 24);
-    ASSERT_EQ (::truncate (truncated.getFullPathName().toRawUTF8(), 44 + 24000 * 6), 0);
+    juce::MemoryBlock whole;
+    ASSERT_TRUE (truncated.loadFileAsData (whole));
+    const auto samplesStart = std::string (static_cast<const char*> (whole.getData()), whole.getSize()).find ("data") + 8;
+    ASSERT_EQ (::truncate (truncated.getFullPathName().toRawUTF8(), (off_t) (samplesStart + 24000 * 6)), 0);
 
     const std::pair<juce::File, int> cases[] { { claims, 1000 }, { rf64, 1000 }, { truncated, 24000 } };
     for (const auto& [input, frames] : cases)
