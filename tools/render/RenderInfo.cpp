@@ -59,7 +59,7 @@ juce::String valueAsSettingText (juce::RangedAudioParameter& parameter, float va
 juce::String parameterListText (juce::AudioProcessor& processor, bool json)
 {
     juce::Array<juce::var> entries;
-    juce::String table = padded ("ID", 20) + padded ("NAME", 22) + padded ("RANGE", 49) + padded ("DEFAULT", 13) + "UNIT\n";
+    juce::String table = padded ("ID", 20) + padded ("NAME", 22) + padded ("RANGE", 51) + padded ("DEFAULT", 13) + "UNIT\n";
 
     for (auto* p : rangedParameters (processor))
     {
@@ -95,7 +95,7 @@ juce::String parameterListText (juce::AudioProcessor& processor, bool json)
             rangeText = choices.joinIntoString (" | ");
         else
             rangeText = number (range.start) + " to " + number (range.end) + " step " + number (range.interval);
-        table += padded (p->paramID, 20) + padded (p->getName (100), 22) + padded (rangeText, 49)
+        table += padded (p->paramID, 20) + padded (p->getName (100), 22) + padded (rangeText, 51)
                  + padded (valueAsSettingText (*p, def), 13) + p->getLabel() + "\n";
     }
     return json ? juce::JSON::toString (entries) + "\n" : table;
