@@ -29,6 +29,12 @@ run() { "$render" --demo --quiet --float -o "$scratch/out.wav" "$@" > /dev/null;
 run --tempo 120 --png "$images/editor.png"
 run --tempo 120 --preset "08 DYNAMIC DRUMBUS ADV" --png "$images/editor-drumbus.png"
 
+# Close-ups of the editor's areas, at its defaults.
+run --tempo 120 --png "$images/editor-top.png" --png-area 0,0,900,68
+run --tempo 120 --png "$images/editor-display.png" --png-area 0,66,900,432
+run --tempo 120 --png "$images/editor-knobs.png" --png-area 0,496,900,112
+run --tempo 120 --png "$images/editor-bottom.png" --png-area 0,606,900,114
+
 # The same drum loop and settings in each physics mode: only the mode changes.
 common=(--tempo 120 --set threshold=-14 --set ratio=3 --set range=12 --set attack=5 --set release=120 --set outputGain=-12)
 for mode in "Standard:standard" "F=ma Light:light" "F=ma Medium:medium" "F=ma Heavy:heavy"; do

@@ -3,6 +3,8 @@
 
 #include "RenderToolSupport.h"
 
+#include <juce_graphics/juce_graphics.h>
+
 namespace
 {
 using rendertest::openAudio;
@@ -253,6 +255,19 @@ TEST_F (RenderShipping, AutomationLandsOnItsSampleAndRamps)
     EXPECT_EQ (render ({ path ("in.wav"), "-o", path ("x.wav"), "--automate", "nothing=1:1" }).exitCode, 4);
     EXPECT_EQ (render ({ path ("in.wav"), "-o", path ("x.wav"), "--automate", "outputGain=soon:1" }).exitCode, 2);
     EXPECT_FALSE (dir.getChildFile ("x.wav").exists());
+}
+
+TEST_F (RenderShipping, AnEditorCloseUpIsThePartAskedFor)
+{
+    const auto r = render ({ "--demo", "-q", "-o", path ("a.wav"), "--png", path ("part.png"), "--png-area", "10,480,300,240" });
+    ASSERT_EQ (r.exitCode, 0) << r.output;
+    const auto part = juce::ImageFileFormat::loadFrom (dir.getChildFile ("part.png"));
+    EXPECT_EQ (part.getWidth(), 300);
+    EXPECT_EQ (part.getHeight(), 240);
+
+    for (const char* area : { "0,0,901,10", "10,700,20,21", "1,2,3", "a,b,c,d" })
+        EXPECT_EQ (render ({ "--demo", "-o", path ("b.wav"), "--png", path ("b.png"), "--png-area", area }).exitCode, 2) << area;
+    EXPECT_EQ (render ({ "--demo", "-o", path ("b.wav"), "--png-area", "0,0,10,10" }).exitCode, 2);
 }
 
 TEST_F (RenderShipping, PipesAndTails)

@@ -322,7 +322,8 @@ RenderReport renderFile (const RenderOptions& options, std::ostream& log, std::a
     }
     if (options.png != juce::File())
     {
-        writePng (snapshotEditor (processor), outputs.png, "editor");
+        const auto editor = snapshotEditor (processor);
+        writePng (options.pngArea && editor.isValid() ? editor.getClippedImage (*options.pngArea) : editor, outputs.png, "editor");
         log << "Wrote " << options.png.getFullPathName() << std::endl;
     }
     saveRequested (processor, options, outputs.state, log);

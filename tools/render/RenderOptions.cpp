@@ -66,6 +66,7 @@ juce::String renderUsage()
            "  --print-settings    the settings after --state, --preset and --set, then exit\n"
            "  --json              with the three above: JSON instead of a table\n"
            "  --png FILE          draw the editor showing the end of the render\n"
+           "  --png-area X,Y,W,H  draw only this part of the 900 x 720 editor\n"
            "  --plot FILE         draw input level, gain and output level over the render\n"
            "  -q, --quiet         no progress bar\n"
            "  -h, --help          this text\n"
@@ -154,6 +155,17 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args)
             o.saveState = fileFrom (takeValue (args, i));
         else if (a == "--state")
             o.stateFile = fileFrom (takeValue (args, i));
+        else if (a == "--png-area")
+        {
+            const auto text = takeValue (args, i);
+            const auto parts = juce::StringArray::fromTokens (text, ",", "");
+            std::optional<double> v[4];
+            for (int k = 0; k < 4 && parts.size() == 4; ++k)
+                v[k] = numberWithin (parts[k].trim(), k < 2 ? 0.0 : 1.0, k % 2 == 0 ? 900.0 : 720.0, true);
+            if (! (v[0] && v[1] && v[2] && v[3]) || *v[0] + *v[2] > 900.0 || *v[1] + *v[3] > 720.0)
+                throw RenderError { "--png-area needs X,Y,W,H inside the 900 x 720 editor, got \"" + text + "\"", exitcodes::usage };
+            o.pngArea = juce::Rectangle<int> ((int) *v[0], (int) *v[1], (int) *v[2], (int) *v[3]);
+        }
         else if (a == "--png")
             o.png = fileFrom (takeValue (args, i));
         else if (a == "--plot")
@@ -225,6 +237,8 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args)
 
     if (! outputGiven)
         throw RenderError { "no output file: give -o OUTPUT (see --help)", exitcodes::usage };
+    if (o.pngArea && o.png == juce::File())
+        throw RenderError { "--png-area goes with --png FILE", exitcodes::usage };
     const int sources = (int) o.inputs.size() + (o.inputFromStdin ? 1 : 0) + (o.demo ? 1 : 0);
     if (sources == 0)
         throw RenderError { "no input: give an input file, - for standard input, or --demo (see --help)", exitcodes::usage };

@@ -3,6 +3,7 @@
 #include "RenderAutomation.h"
 
 #include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <optional>
 #include <utility>
@@ -21,6 +22,7 @@ struct RenderOptions
     std::optional<double> tempo;
     int blockSize = 512;
     juce::File png;
+    std::optional<juce::Rectangle<int>> pngArea; // a part of the 900 x 720 editor, for close-ups
     juce::File plot;
     bool quiet = false;
 
