@@ -6,9 +6,10 @@
 #   asan  AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer (clang): the unit tests
 #         and the host suite, editor tests included (under a virtual display).
 #   tsan  ThreadSanitizer (clang): the unit tests and the host suite.
-#   fuzz  The libFuzzer targets (state restore, preset library) with AddressSanitizer and UBSan,
-#         each for the given number of executions (default 1000000), starting from the committed
-#         corpus and the regression inputs. Inputs that fail land in build/fuzz/fuzz-artifacts.
+#   fuzz  The libFuzzer targets (state restore, preset library, the renderer's --state path)
+#         with AddressSanitizer and UBSan, each for the given number of executions (default
+#         1000000), starting from the committed corpus and the regression inputs. Inputs that
+#         fail land in build/fuzz/fuzz-artifacts.
 #   all   (the default) all three.
 #
 # Every sanitizer report fails the run. Builds go to build/asan, build/fuzz and build/tsan (the
@@ -52,14 +53,15 @@ run_asan() {
 run_fuzz() {
     local dir="$repo_root/build/fuzz"
     configure_and_build "$dir" "address,undefined,fuzzer-no-link" "-DSORVANEL_LIBFUZZER=ON" \
-        SorvanelFuzzState SorvanelFuzzPreset
+        SorvanelFuzzState SorvanelFuzzPreset SorvanelFuzzRenderState
 
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
     export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$suppressions/ubsan.supp"
-    for name in State Preset; do
+    for name in State Preset RenderState; do
         local folder="${name,,}"
-        local work="$dir/fuzz-corpus/$folder" artifacts="$dir/fuzz-artifacts/$folder/"
+        [ "$name" = RenderState ] && folder=state # the renderer's --state path reads the same files
+        local work="$dir/fuzz-corpus/${name,,}" artifacts="$dir/fuzz-artifacts/${name,,}/"
         mkdir -p "$work" "$artifacts"
         echo "== libFuzzer: $name, $fuzz_runs executions"
         "$dir/tests/fuzz/SorvanelFuzz$name" -runs="$fuzz_runs" -seed=1 -timeout=10 -max_len=16384 \

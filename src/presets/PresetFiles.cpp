@@ -2,6 +2,8 @@
 
 #include "PresetManager.h"
 
+#include "processor/InputGuard.h"
+
 namespace
 {
 juce::File presetBaseFolder (const char* vendor, const char* folder)
@@ -38,6 +40,7 @@ juce::File PresetManager::getUserPresetFolder() { return presetBaseFolder ("SORV
 juce::File PresetManager::getFactoryPresetFolder() { return presetBaseFolder ("SORVANEL_PROJECT", "Factory"); }
 juce::File PresetManager::getLegacyUserPresetFolder() { return presetBaseFolder ("DRUN", "User"); }
 juce::File PresetManager::getLegacyFactoryPresetFolder() { return presetBaseFolder ("DRUN", "Factory"); }
+juce::File PresetManager::getPresetRootFolder() { return getUserPresetFolder().getParentDirectory(); }
 
 bool PresetManager::isSafePresetName (const juce::String& name)
 {
@@ -86,13 +89,18 @@ void PresetManager::migrateLegacyFolder (const juce::File& legacyFolder, const j
     for (const auto& source : legacyFolder.findChildFiles (juce::File::findFiles, false, pattern))
     {
         const auto target = childOf (targetFolder, source.getFileName());
-        if (target.exists())
+        if (target.exists() || target.isSymbolicLink())
             continue; // never overwrite what the user already has
 
-        // Copy beside the target, then rename: an interrupted copy never leaves a half file that
-        // would block the next migration. Failures are ignored; the legacy file stays in place.
+        // Only a regular file of a preset's size is copied, never through a link; anything else
+        // stays where it is. The copy goes beside the target and is renamed: a failed or
+        // interrupted copy never leaves a half file behind (the temporary file goes with it).
+        juce::MemoryBlock bytes;
+        if (inputguard::readFile (source, bytes, inputguard::maxDocumentBytes, inputguard::Links::refused()).isNotEmpty())
+            continue;
+
         juce::TemporaryFile temporary (target);
-        if (source.copyFileTo (temporary.getFile()))
+        if (temporary.getFile().replaceWithData (bytes.getData(), bytes.getSize()))
             temporary.overwriteTargetFileWithTemporary();
     }
 }

@@ -18,6 +18,9 @@ const juce::Identifier isFactoryAttribute { "isFactory" };
 const juce::Identifier savedBPMAttribute { "savedBPM" };
 
 const juce::Identifier treeType { "SorvanelExpander" };
+
+// Our own root attributes are short; a longer one is not kept in the list.
+constexpr size_t maxStoredAttributeBytes = 256;
 } // namespace
 
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& apvts, SorvanelExpanderAudioProcessor& owner)
@@ -51,37 +54,36 @@ void PresetManager::scanForPresets()
         if (! presets.getReference (i).isFactory)
             presets.remove (i);
 
+    refusedFiles.clearQuick();
+
     const auto folder = getUserPresetFolder();
     if (! folder.isDirectory())
         return;
 
+    // One bad file costs nothing beyond itself: it is left out with its reason and the scan goes on.
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + presetFileExtension))
-        readPresetFile (file);
+        if (auto reason = readPresetFile (file); reason.isNotEmpty())
+            refusedFiles.add ({ file, reason });
 }
 
-void PresetManager::readPresetFile (const juce::File& file)
+juce::String PresetManager::readPresetFile (const juce::File& file, bool fromAnywhere)
 {
-    juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes) || ! inputguard::isSafeToParse (bytes.getData(), bytes.getSize()))
-        return;
-
-    // JUCE reads one byte past an unterminated text that holds nothing but a byte order mark.
-    const auto size = (int) bytes.getSize();
-    bytes.append ("", 1);
-    const auto root = juce::parseXML (juce::String::createStringFromData (bytes.getData(), size));
-    if (root == nullptr)
-        return;
+    const auto document = inputguard::parseFile (file, fromAnywhere ? inputguard::Links::followed()
+                                                                     : inputguard::Links::inside (getPresetRootFolder()));
+    if (! document)
+        return document.refusal;
+    const auto& root = *document.xml;
 
     // A foreign document would replace the parameter tree with one that no state restore or
     // preset load recognises any more, so only our own tree type is listed.
-    if (root->getTagName() != treeType.toString())
-        return;
+    if (root.getTagName() != treeType.toString())
+        return "is a <" + root.getTagName() + "> document, not a preset";
 
-    auto name = root->getStringAttribute (presetNameAttribute);
-    if (name.isEmpty())
+    auto name = root.getStringAttribute (presetNameAttribute);
+    if (name.isEmpty() || name.getNumBytesAsUTF8() > maxPresetNameBytes)
         name = file.getFileNameWithoutExtension();
 
-    auto category = root->getStringAttribute (categoryAttribute);
+    auto category = root.getStringAttribute (categoryAttribute);
     if (category.isEmpty())
         category = userCategory;
 
@@ -90,9 +92,31 @@ void PresetManager::readPresetFile (const juce::File& file)
     // A scan only reads: the "savedBPM" a file carries is not the host's tempo, and taking it
     // would look like a tempo change to tempo sync.
 
-    auto tree = inputguard::withoutNonFiniteValues (juce::ValueTree::fromXml (*root));
-    if (tree.isValid())
-        presets.add ({ name, category, tree, false });
+    // The tree is built from the document rather than by ValueTree::fromXml: root attributes as
+    // text (short ones only: the list keeps every preset in memory), then one PARAM per parameter
+    // the file gives a finite number for, in range. The first PARAM of an id counts; other
+    // children and values that are no number count as missing.
+    juce::ValueTree tree (treeType);
+    for (int i = 0; i < root.getNumAttributes(); ++i)
+        if (root.getAttributeValue (i).getNumBytesAsUTF8() <= maxStoredAttributeBytes)
+            tree.setProperty (root.getAttributeName (i), root.getAttributeValue (i), nullptr);
+
+    juce::StringArray clamped;
+    for (auto* child : root.getChildWithTagNameIterator (paramType.toString()))
+    {
+        const auto id = child->getStringAttribute (idProperty);
+        auto* param = parameters.getParameter (id);
+        if (param == nullptr || tree.getChildWithProperty (idProperty, id).isValid())
+            continue;
+        const auto value = inputguard::parseNumber (child->getStringAttribute (valueProperty), true);
+        if (! value.has_value() || ! std::isfinite (*value))
+            continue;
+        const auto inRange = inputguard::valueInRange (*param, *value, clamped);
+        tree.appendChild (juce::ValueTree (paramType, { { idProperty, id }, { valueProperty, (double) inRange } }), nullptr);
+    }
+
+    presets.add ({ name, category, tree, false, clamped });
+    return {};
 }
 
 void PresetManager::addEmbeddedFactoryPreset (const EmbeddedFactoryPreset& preset)
@@ -107,7 +131,7 @@ void PresetManager::addEmbeddedFactoryPreset (const EmbeddedFactoryPreset& prese
         tree.appendChild (param, nullptr);
     }
 
-    presets.add ({ preset.name, preset.category, tree, true });
+    presets.add ({ preset.name, preset.category, tree, true, {} });
 }
 
 //==================================================================================================
@@ -158,6 +182,21 @@ bool PresetManager::loadPreset (const juce::String& nameToLoad)
     setCurrentPresetName (name);
     notifyPresetLoaded (name);
     return true;
+}
+
+juce::String PresetManager::loadPresetFile (const juce::File& file)
+{
+    // Read into the list, installed, then taken out again: the list holds the library's presets.
+    const int before = presets.size();
+    if (auto reason = readPresetFile (file, true); reason.isNotEmpty())
+        return reason;
+    const auto preset = presets.getLast();
+    presets.removeRange (before, presets.size() - before);
+
+    parameters.replaceState (withUnsetParametersKept (preset.state));
+    setCurrentPresetName (preset.name);
+    notifyPresetLoaded (preset.name);
+    return {};
 }
 
 bool PresetManager::deleteUserPreset (const juce::String& nameToDelete)

@@ -24,6 +24,14 @@ public:
         juce::String category; // "Factory", "User" or a file's own category
         juce::ValueTree state; // a complete parameter tree of type SorvanelExpander
         bool isFactory = false;
+        juce::StringArray clampedValues; // values the file held outside their parameter's range
+    };
+
+    /** A file in the User folder that the last scan left out, and why. */
+    struct RefusedFile
+    {
+        juce::File file;
+        juce::String reason;
     };
 
     class Listener
@@ -102,11 +110,20 @@ public:
         for keep their current values. False (and no change) when there is no such preset. */
     bool loadPreset (const juce::String& name);
 
+    /** Reads a preset file from anywhere (links followed) with the checks the library's own files
+        get, and installs it as loadPreset does; the list is left as it is. Returns why the file
+        was refused, or an empty string when it was loaded. */
+    juce::String loadPresetFile (const juce::File& file);
+
     /** Deletes the file of the first user preset of that exact name. Refuses (false) factory
         presets, unknown names and names that do not address a file inside the User folder. When
         the deletion succeeds (a missing file counts as deleted) the list is rescanned and
         listeners hear presetListChanged(). The current preset name is left as it is. */
     bool deleteUserPreset (const juce::String& name);
+
+    /** The files the last scan left out: not regular files, too large, not a preset document,
+        or shaped in ways the XML reader cannot take safely. */
+    const juce::Array<RefusedFile>& getRefusedFiles() const noexcept { return refusedFiles; }
 
     /** Factory names in list order, then user names sorted ignoring case. */
     juce::StringArray getAllPresetNames() const;
@@ -128,6 +145,9 @@ public:
     static juce::File getLegacyUserPresetFolder();
     static juce::File getLegacyFactoryPresetFolder();
 
+    /** The folder holding the User and Factory folders; links in them may point only inside it. */
+    static juce::File getPresetRootFolder();
+
     /** True when name + ".svpreset" is one file name this platform can hold, so that the file
         stays inside the User folder (no separators, no "." or "..", no control characters, at
         most maxPresetNameBytes). */
@@ -143,7 +163,7 @@ public:
 
 private:
     void migrateLegacyFolder (const juce::File& legacyFolder, const juce::File& targetFolder);
-    void readPresetFile (const juce::File& file);
+    juce::String readPresetFile (const juce::File& file, bool fromAnywhere = false);
     int findPreset (const juce::String& name, bool userOnly) const;
     juce::ValueTree withUnsetParametersKept (const juce::ValueTree& presetState);
 
@@ -152,6 +172,8 @@ private:
     // The host's state save reads the name from its own thread while the editor may change it.
     juce::SpinLock currentPresetNameLock;
     juce::String currentPresetName;
+
+    juce::Array<RefusedFile> refusedFiles;
 
     juce::ListenerList<Listener> listeners;
     juce::CriticalSection presetLock;

@@ -72,6 +72,17 @@ public:
         text shaped in ways the framework's XML reader cannot take safely. */
     static std::unique_ptr<juce::XmlElement> decodeStateBlob (const void* data, int sizeInBytes);
 
+    /** What the last setStateInformation made of its blob, for tools that tell their user. */
+    struct RestoreReport
+    {
+        juce::String refusal;               // why nothing was restored, or empty
+        juce::String parametersKeptBecause; // why the parameter values were not taken over, or empty
+        juce::StringArray clampedValues;    // values brought into their parameter's range
+    };
+
+    /** Message thread. */
+    const RestoreReport& getLastRestoreReport() const noexcept { return lastRestoreReport; }
+
     /** The preset name a restored state carried, handed over once: returns it and empties it.
         Safe against a host restoring the state from another thread. */
     juce::String takePendingPresetName();
@@ -325,6 +336,7 @@ private:
 
     // State restore helpers (message thread).
     juce::ValueTree buildRestoredTree (const juce::XmlElement& root);
+    RestoreReport lastRestoreReport;
     void installRestoredTree (const juce::XmlElement& root);
     void replaceStateHoldingReactionsBack (const juce::ValueTree& tree);
     std::atomic<juce::Thread::ThreadID> restoringThread { nullptr }; // the thread installing a state

@@ -1,15 +1,12 @@
 #include "PluginProcessor.h"
 #include "TimingOffsets.h"
 
+#include "InputGuard.h"
 #include "presets/PresetManager.h"
 
 #include <algorithm>
 #include <cfloat>
-#include <charconv>
-#include <cctype>
 #include <cmath>
-#include <cstring>
-#include <limits>
 #include <optional>
 
 namespace
@@ -43,45 +40,6 @@ bool readFlag (const juce::XmlElement& root, const juce::Identifier& name, bool 
     return root.getIntAttribute (name, defaultValue ? 1 : 0) != 0;
 }
 
-// Numbers are read here rather than by the framework, whose reader overflows a signed integer
-// on a long exponent. As there, white space and a sign may lead and other text may follow the
-// number; nothing but the text decides the result (no locale). A number too large for a double
-// reads as infinity, one too small as 0. Nothing when the text does not start with a number,
-// or, with wholeText, when anything but white space follows it.
-std::optional<double> readNumber (const juce::String& text, bool wholeText)
-{
-    const auto utf8 = text.toStdString();
-    const char* p = utf8.data();
-    const char* const end = p + utf8.size();
-
-    auto isSpace = [] (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (p < end && isSpace (*p))
-        ++p;
-
-    const bool negative = p < end && *p == '-';
-    if (p < end && (*p == '-' || *p == '+'))
-        ++p;
-    if (p == end || *p == '-' || *p == '+')
-        return std::nullopt;
-
-    double value = 0.0;
-    const auto [next, error] = std::from_chars (p, end, value, std::chars_format::general);
-    if (error == std::errc::invalid_argument)
-        return std::nullopt;
-
-    if (error == std::errc::result_out_of_range)
-    {
-        // Tell overflow from underflow by the exponent's sign.
-        const auto* exponent = std::find_if (p, next, [] (char c) { return c == 'e' || c == 'E'; });
-        value = exponent + 1 < next && exponent[1] == '-' ? 0.0 : std::numeric_limits<double>::infinity();
-    }
-
-    if (wholeText && ! std::all_of (next, end, isSpace))
-        return std::nullopt;
-
-    return negative ? -value : value;
-}
-
 // A tempo is usable only as a finite number above 0; anything else counts as absent, because
 // the editor divides by it.
 std::optional<double> readTempo (const juce::XmlElement& root, const juce::Identifier& name)
@@ -89,7 +47,7 @@ std::optional<double> readTempo (const juce::XmlElement& root, const juce::Ident
     if (! root.hasAttribute (name))
         return std::nullopt;
 
-    const auto bpm = readNumber (root.getStringAttribute (name), false).value_or (0.0);
+    const auto bpm = inputguard::parseNumber (root.getStringAttribute (name), false).value_or (0.0);
     if (std::isfinite (bpm) && bpm > 0.0)
         return bpm;
     return std::nullopt;
@@ -98,117 +56,17 @@ std::optional<double> readTempo (const juce::XmlElement& root, const juce::Ident
 // Offsets are written widened to 64-bit; one that does not fit a finite float reads as 0.
 float readOffset (const juce::XmlElement& root, const juce::Identifier& name)
 {
-    const auto offset = readNumber (root.getStringAttribute (name), false).value_or (0.0);
+    const auto offset = inputguard::parseNumber (root.getStringAttribute (name), false).value_or (0.0);
     return std::isfinite (offset) && std::abs (offset) <= (double) FLT_MAX ? (float) offset : 0.0f;
 }
 
-// A stored parameter value as a finite float, or nothing when the text is not one.
-std::optional<float> readParameterValue (const juce::String& stored)
+// A stored parameter value as a finite number, or nothing when the text is not one.
+std::optional<double> readParameterValue (const juce::String& stored)
 {
-    const auto value = readNumber (stored, true);
-    if (! value.has_value() || ! std::isfinite (*value) || std::abs (*value) > (double) FLT_MAX)
+    const auto value = inputguard::parseNumber (stored, true);
+    if (! value.has_value() || ! std::isfinite (*value))
         return std::nullopt;
-    return (float) *value;
-}
-
-// True when the bytes, up to the first zero byte, are well-formed UTF-8 sequences: a lead byte
-// followed by as many continuation bytes as it announces. JUCE's XML reader steps over
-// multi-byte characters by their lead byte alone, so a malformed one at the end of the text
-// would carry it past the terminating zero and out of its buffer.
-bool isWellFormedUtf8 (const unsigned char* text, size_t length) noexcept
-{
-    size_t i = 0;
-    while (i < length && text[i] != 0)
-    {
-        const unsigned char lead = text[i++];
-        int continuations = 0;
-        if (lead < 0x80)
-            continuations = 0;
-        else if (lead >= 0xc0 && lead < 0xe0)
-            continuations = 1;
-        else if (lead >= 0xe0 && lead < 0xf0)
-            continuations = 2;
-        else if (lead >= 0xf0 && lead < 0xf8)
-            continuations = 3;
-        else
-            return false; // a stray continuation byte or no UTF-8 lead byte at all
-
-        for (; continuations > 0; --continuations, ++i)
-            if (i >= length || (text[i] & 0xc0) != 0x80)
-                return false;
-    }
-    return true;
-}
-
-// Entities as the framework writes them: "&amp;", "&quot;", "&apos;", "&lt;", "&gt;" and "&#N;"
-// for a Unicode character N (also "&#xH;"). Returns the length of the one at text[0], or 0. The
-// XML reader steps past the end of its text on an unterminated "&#x", and a character code
-// beyond Unicode would come back as text that is not UTF-8.
-size_t entityLength (const unsigned char* text, size_t length) noexcept
-{
-    static constexpr const char* named[] { "&amp;", "&quot;", "&apos;", "&lt;", "&gt;" };
-    for (auto* name : named)
-    {
-        const auto size = std::strlen (name);
-        const auto sameLetter = [] (unsigned char a, char b) { return std::tolower (a) == b; };
-        if (size <= length && std::equal (name, name + size, text, [&] (char b, unsigned char a) { return sameLetter (a, b); }))
-            return size;
-    }
-
-    if (length < 4 || text[1] != '#')
-        return 0;
-
-    const bool hex = text[2] == 'x' || text[2] == 'X';
-    size_t i = hex ? 3 : 2;
-    juce::uint32 code = 0;
-    const size_t firstDigit = i;
-    for (; i < length && i < firstDigit + 8; ++i)
-    {
-        const int digit = hex ? juce::CharacterFunctions::getHexDigitValue (text[i])
-                              : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
-        if (digit < 0)
-            break;
-        code = code * (hex ? 16u : 10u) + (juce::uint32) digit;
-    }
-
-    const bool isCharacter = code > 0 && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff);
-    return i > firstDigit && i < length && text[i] == ';' && isCharacter ? i + 1 : 0;
-}
-
-// Shapes of document the XML reader cannot take: it descends one level of recursion per nested
-// element (about a third of a kilobyte of stack each), so deep nesting can exhaust a host
-// thread's stack; a processing instruction ("<?...?>") followed by text inside an element sends
-// it into an endless loop; and some malformed entities carry it past the end of its text. Our
-// document has 32 elements, its only processing instruction is the declaration at the very
-// start and its entities are the framework's own, so anything with more element starts than
-// this (the count bounds the nesting depth), with "<?" anywhere else or with another kind of
-// entity is refused.
-constexpr int maxStateElements = 256;
-
-bool isShapedLikeAState (const unsigned char* text, size_t length) noexcept
-{
-    int elements = 0;
-    for (size_t i = 0; i < length && text[i] != 0; ++i)
-    {
-        if (text[i] == '&')
-        {
-            const auto entity = entityLength (text + i, length - i);
-            if (entity == 0)
-                return false;
-            i += entity - 1;
-            continue;
-        }
-
-        if (text[i] != '<' || i + 1 >= length)
-            continue;
-
-        const auto next = text[i + 1];
-        if (next == '?' && i > 0)
-            return false;
-        if (next != 0 && next != '/' && next != '!' && next != '?' && ++elements > maxStateElements)
-            return false;
-    }
-    return true;
+    return value;
 }
 
 bool sameReleaseLine (const juce::StringArray& stored, const juce::StringArray& current)
@@ -278,33 +136,20 @@ void SorvanelExpanderAudioProcessor::getStateInformation (juce::MemoryBlock& des
 
 std::unique_ptr<juce::XmlElement> SorvanelExpanderAudioProcessor::decodeStateBlob (const void* data, int sizeInBytes)
 {
-    // The framework's wrapper: magic, text length, text. Its checks are repeated here so that the
-    // text can be vetted before the framework parses it.
-    if (data == nullptr || sizeInBytes <= 8)
-        return nullptr;
-
-    const auto* bytes = static_cast<const unsigned char*> (data);
-    if (juce::ByteOrder::littleEndianInt (bytes) != 0x21324356)
-        return nullptr;
-
-    const auto textLength = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
-    if (textLength <= 0)
-        return nullptr;
-
-    const auto* text = bytes + 8;
-    const auto available = (size_t) std::min (sizeInBytes - 8, textLength);
-    if (! isWellFormedUtf8 (text, available) || ! isShapedLikeAState (text, available))
-        return nullptr;
-
-    return getXmlFromBinary (data, sizeInBytes);
+    return inputguard::parseStateBlob (data, (size_t) std::max (0, sizeInBytes)).xml;
 }
 
 void SorvanelExpanderAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = decodeStateBlob (data, sizeInBytes);
-    if (xml == nullptr)
+    lastRestoreReport = {};
+    auto document = inputguard::parseStateBlob (data, (size_t) std::max (0, sizeInBytes));
+    if (! document)
+    {
+        lastRestoreReport.refusal = "the state " + document.refusal;
         return;
+    }
 
+    const auto xml = std::move (document.xml);
     const auto& root = *xml;
     const auto storedVersion = root.getStringAttribute (pluginVersionAttribute);
 
@@ -327,7 +172,13 @@ void SorvanelExpanderAudioProcessor::setStateInformation (const void* data, int 
     ecoMode = readFlag (root, ecoModeAttribute, false);
 
     // Only our own tree type is installed (the tag may differ in case; the tree keeps our type).
-    if (takesOverParameters (storedVersion) && root.getTagName().equalsIgnoreCase (treeType.toString()))
+    if (! root.getTagName().equalsIgnoreCase (treeType.toString()))
+        lastRestoreReport.parametersKeptBecause = "the state is a <" + root.getTagName() + "> document, not a <"
+                                                  + treeType.toString() + "> one";
+    else if (! takesOverParameters (storedVersion))
+        lastRestoreReport.parametersKeptBecause = "the state was saved by version " + storedVersion
+                                                  + ", whose parameters this version does not take over";
+    else
     {
         // A running analysis ends here without putting back its saved values, which would
         // otherwise overwrite the threshold, ratio and makeup this state brings.
@@ -465,7 +316,7 @@ juce::ValueTree SorvanelExpanderAudioProcessor::buildRestoredTree (const juce::X
         if (ranged == autoThresholdParameter || ranged == intAutoParameter)
             value = 0.0f;
         else if (const auto number = readParameterValue (storedValues[(size_t) ranged->getParameterIndex()]))
-            value = (double) *number; // the number, not its text: the tree never holds text to re-read
+            value = (double) inputguard::valueInRange (*ranged, *number, lastRestoreReport.clampedValues); // a number, never text to re-read
         else
             value = ranged->convertFrom0to1 (ranged->getValue());
 

@@ -2,6 +2,7 @@
 
 #include "presets/PresetManager.h"
 #include "processor/regressions/StateFuzzInputs.h"
+#include "support/HostileInputs.h"
 
 #include <gtest/gtest.h>
 
@@ -538,24 +539,62 @@ TEST (PluginState, MalformedBlobsChangeNothingAtAll)
     EXPECT_EQ (saveState (*target.proc), before);
 }
 
-TEST (PluginState, Base64LookingAttributesStayText)
+TEST (PluginState, ABlobWithABase64AttributeIsRefusedWhole)
 {
-    // The fuzzer's input claims a size of -120 bytes; one claiming 1 byte but carrying many
-    // would have been written past its end.
+    // Our states never carry "base64:" attributes; the framework's tree would allocate whatever
+    // size one claims (the fuzzer's input claims -120 bytes).
     const juce::MemoryBlock found (stateBase64SizeInput + 1, sizeof (stateBase64SizeInput) - 1);
-    ProcessorHarness fuzzed;
-    fuzzed.proc->setStateInformation (found.getData(), (int) found.getSize());
-
     auto xml = decode (sourceBlob());
     xml->setAttribute ("base64:short", "1.AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA");
-    const auto blob = encode (*xml);
 
+    for (const auto& blob : { found, encode (*xml) })
+    {
+        ProcessorHarness target;
+        target.set ("threshold", -12.0f);
+        const auto before = saveState (*target.proc);
+        target.proc->setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_EQ (saveState (*target.proc), before);
+        EXPECT_TRUE (target.proc->getLastRestoreReport().refusal.contains ("base64:"))
+            << target.proc->getLastRestoreReport().refusal;
+    }
+}
+
+// What a restore made of its blob is kept for tools to tell their user: why it was refused, why
+// the parameters were not taken over, which values were brought into range.
+TEST (PluginState, TheRestoreReportSaysWhatHappened)
+{
     ProcessorHarness target;
-    restoreState (*target.proc, blob);
-    EXPECT_NEAR (target.get ("threshold"), -33.0f, 1e-4f);
-    const auto saved = decode (saveState (*target.proc));
-    EXPECT_EQ (saved->getStringAttribute ("base64:short"), "1.AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA");
-    EXPECT_EQ (saveState (*target.proc), blob);
+    restoreState (*target.proc, sourceBlob());
+    const auto& report = target.proc->getLastRestoreReport();
+    EXPECT_TRUE (report.refusal.isEmpty() && report.parametersKeptBecause.isEmpty() && report.clampedValues.isEmpty());
+
+    auto wild = decode (sourceBlob());
+    wild->getChildByAttribute ("id", "threshold")->setAttribute ("value", "-900");
+    wild->getChildByAttribute ("id", "mix")->setAttribute ("value", "1e300");
+    restoreState (*target.proc, encode (*wild));
+    const auto& threshold = target.proc->parameters.getParameter ("threshold")->getNormalisableRange();
+    EXPECT_EQ (target.get ("threshold"), threshold.start);
+    EXPECT_EQ (target.get ("mix"), target.proc->parameters.getParameter ("mix")->getNormalisableRange().end);
+    ASSERT_EQ (report.clampedValues.size(), 2) << report.clampedValues.joinIntoString ("; ");
+    EXPECT_TRUE (report.clampedValues[0].startsWith ("threshold -900 is outside"));
+
+    auto foreign = decode (sourceBlob());
+    foreign->setTagName ("OtherPlugin");
+    restoreState (*target.proc, encode (*foreign));
+    EXPECT_TRUE (report.parametersKeptBecause.contains ("<OtherPlugin>"));
+
+    auto old = decode (sourceBlob());
+    old->setAttribute ("pluginVersion", "1.0.0");
+    restoreState (*target.proc, encode (*old));
+    EXPECT_TRUE (report.parametersKeptBecause.contains ("1.0.0"));
+
+    std::string tooMany = "<SorvanelExpander>";
+    for (int i = 0; i < 256; ++i)
+        tooMany += "<PARAM/>";
+    restoreState (*target.proc, hostile::stateBlob (tooMany + "</SorvanelExpander>"));
+    EXPECT_TRUE (report.refusal.contains ("more than 256 elements")) << report.refusal;
+    restoreState (*target.proc, hostile::stateBlob ("<SorvanelExpander currentPresetName=\"&nbsp;\"/>"));
+    EXPECT_TRUE (report.refusal.contains ("entity")) << report.refusal;
 }
 
 TEST (PluginState, TextOutsideAsciiTravelsAsTheFrameworkWritesIt)

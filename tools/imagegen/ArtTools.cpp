@@ -215,4 +215,30 @@ juce::Path strokeText (const juce::String& text, float x, float y, float height,
         .createStrokedPath (outline, centreLines, {}, 4.0f);
     return outline;
 }
+juce::Path expandingWave (float left, float right, float baseline, float quiet, float growth, float period, float step)
+{
+    juce::Path wave;
+    for (float x = left; x <= right; x += step)
+    {
+        const float t = (x - left) / (right - left);
+        const float amplitude = quiet + growth * std::pow (t, 1.7f);
+        const float y = baseline - amplitude * std::sin (2.0f * juce::MathConstants<float>::pi * (x - left) / period);
+        if (x == left)
+            wave.startNewSubPath (x, y);
+        else
+            wave.lineTo (x, y);
+    }
+    return wave;
+}
+
+void strokeGlowingWave (juce::Graphics& g, const juce::Path& wave, float halo, float line, float core)
+{
+    const auto accent = juce::Colour (0xff00a8ff);
+    g.setColour (accent.withAlpha (0.22f));
+    g.strokePath (wave, juce::PathStrokeType (halo, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.setColour (accent);
+    g.strokePath (wave, juce::PathStrokeType (line, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.setColour (juce::Colour (0x90e8f6ff));
+    g.strokePath (wave, juce::PathStrokeType (core, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
 } // namespace ArtTools

@@ -25,6 +25,13 @@ void shadePixels (juce::Image& image, juce::Rectangle<int> area,
 /** Composites `top` over the pixel at (x, y) of an image's bitmap data. */
 void blendPixel (juce::Image::BitmapData& data, int x, int y, juce::Colour top);
 
+/** The logo's waveform from `left` to `right` around `baseline`: a sine of the given period whose
+    amplitude grows from `quiet` by up to `growth` (upward expansion), sampled every `step`. */
+juce::Path expandingWave (float left, float right, float baseline, float quiet, float growth, float period, float step);
+
+/** Strokes the waveform as the logo does: a soft halo, the accent line and a bright core. */
+void strokeGlowingWave (juce::Graphics& g, const juce::Path& wave, float halo, float line, float core);
+
 /** The outline of `text` in the stroke font, letters `height` high from (x, y), stroked `weight` wide. */
 juce::Path strokeText (const juce::String& text, float x, float y, float height, float weight, float tracking);
 

@@ -28,3 +28,6 @@ juce::Image renderKnobFilmstrip (int frames, int frameSize);                // f
 juce::Image renderRoundFace (const juce::String& letter, juce::Colour lit, FaceState state); // 24 x 24
 juce::Image renderSwitchFace (juce::Colour lit, FaceState state);                 // 18 x 18
 juce::Image renderLogo();                                                   // 76 x 40
+
+// Not part of the editor: the desktop icon of the Standalone application, size x size.
+juce::Image renderAppIcon (int size);

@@ -20,26 +20,7 @@ juce::Image renderLogo()
     g.drawRoundedRectangle (badge, 6.0f, 1.0f);
 
     // The waveform: quiet at the left, raised towards the right.
-    juce::Path wave;
-    constexpr float left = 10.0f, right = 66.0f, baseline = 14.0f;
-    for (float x = left; x <= right; x += 0.25f)
-    {
-        const float t = (x - left) / (right - left);
-        const float amplitude = 1.0f + 7.2f * std::pow (t, 1.7f);
-        const float y = baseline - amplitude * std::sin (2.0f * juce::MathConstants<float>::pi * (x - left) / 7.0f);
-        if (x == left)
-            wave.startNewSubPath (x, y);
-        else
-            wave.lineTo (x, y);
-    }
-
-    const auto accent = Colour (0xff00a8ff);
-    g.setColour (accent.withAlpha (0.22f));
-    g.strokePath (wave, juce::PathStrokeType (3.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    g.setColour (accent);
-    g.strokePath (wave, juce::PathStrokeType (1.3f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    g.setColour (Colour (0x90e8f6ff));
-    g.strokePath (wave, juce::PathStrokeType (0.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    ArtTools::strokeGlowingWave (g, ArtTools::expandingWave (10.0f, 66.0f, 14.0f, 1.0f, 7.2f, 7.0f, 0.25f), 3.6f, 1.3f, 0.5f);
 
     const juce::String name ("SORVANEL");
     constexpr float height = 6.5f, weight = 1.15f, tracking = 1.7f;

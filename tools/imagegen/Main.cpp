@@ -2,6 +2,7 @@
 //
 //   SorvanelImageGen <folder>            writes them as PNG files into <folder> (src/resources)
 //   SorvanelImageGen --verify <folder>   compares the drawing with the PNG files there
+//   SorvanelImageGen --icon <size> <file>  writes the application icon (for the desktop entry)
 #include "Artwork.h"
 
 #include <juce_events/juce_events.h>
@@ -72,6 +73,18 @@ int writeAll (const juce::File& folder)
     return 0;
 }
 
+int writeIcon (int size, const juce::File& file)
+{
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat().writeImageToStream (renderAppIcon (size), png);
+    if (! file.replaceWithData (png.getData(), png.getDataSize()))
+    {
+        std::cerr << "cannot write " << file.getFullPathName() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 int verifyAll (const juce::File& folder)
 {
     int failures = 0;
@@ -128,9 +141,21 @@ int main (int argc, char** argv)
     if (argc == 3 && juce::String (argv[1]) == "--verify")
         return verifyAll (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]));
 
+    if (argc == 4 && juce::String (argv[1]) == "--icon")
+    {
+        const auto sizeText = juce::String (argv[2]);
+        const int size = sizeText.getIntValue();
+        if (! sizeText.containsOnly ("0123456789") || size < 16 || size > 1024)
+        {
+            std::cerr << "the icon size must be a whole number from 16 to 1024\n";
+            return 2;
+        }
+        return writeIcon (size, juce::File::getCurrentWorkingDirectory().getChildFile (argv[3]));
+    }
+
     if (argc == 2 && ! juce::String (argv[1]).startsWith ("-"))
         return writeAll (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
 
-    std::cerr << "usage: SorvanelImageGen <folder> | --verify <folder>\n";
+    std::cerr << "usage: SorvanelImageGen <folder> | --verify <folder> | --icon <size> <file>\n";
     return 2;
 }

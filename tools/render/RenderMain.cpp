@@ -1,8 +1,13 @@
 // sorvanel-render: runs audio files through the plug-in's processor, offline.
 #include "DemoLoop.h"
 #include "EditorSnapshot.h"
+#include "RenderBatch.h"
+#include "RenderFiles.h"
+#include "RenderInfo.h"
 #include "RenderOptions.h"
+#include "RenderOutput.h"
 #include "RenderPlot.h"
+#include "RenderSetup.h"
 
 #include "presets/PresetManager.h"
 #include "processor/PluginProcessor.h"
@@ -11,6 +16,9 @@
 
 #include <cstdio>
 #include <iostream>
+#include <mutex>
+#include <sstream>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -64,18 +72,18 @@ Source openSource (const RenderOptions& options, juce::AudioFormatManager& forma
         return source;
     }
 
-    if (! options.input.existsAsFile())
-        throw RenderError { "cannot read input: " + options.input.getFullPathName() + " does not exist", exitcodes::input };
-    if (! options.input.hasReadAccess())
-        throw RenderError { "cannot read input: " + options.input.getFullPathName() + " is not readable", exitcodes::input };
-
-    source.reader.reset (formats.createReaderFor (options.input));
+    auto input = openAudioInput (options.input, formats);
+    source.reader = std::move (input.reader);
     if (source.reader == nullptr)
         throw RenderError { "unsupported input format: " + options.input.getFileName() + " (use WAV, AIFF or FLAC)",
                             exitcodes::input };
     source.channels = (int) source.reader->numChannels;
     source.sampleRate = source.reader->sampleRate;
-    source.length = source.reader->lengthInSamples;
+    source.length = input.frames;
+    // A WAV streamed into a pipe cannot know its length; only files are held to their headers.
+    if (input.frames < input.claimedFrames && input.frames > 0 && ! options.inputFromStdin)
+        printWarning (options.input.getFileName() + " claims " + juce::String (input.claimedFrames) + " sample frames but holds "
+                      + juce::String (input.frames) + " (truncated?); rendering the " + juce::String (input.frames) + " it holds");
     if (source.channels < 1 || source.channels > 2)
         throw RenderError { "unsupported channel count " + juce::String (source.channels) + " (mono or stereo only)",
                             exitcodes::input };
@@ -84,72 +92,6 @@ Source openSource (const RenderOptions& options, juce::AudioFormatManager& forma
     if (! (source.sampleRate >= 8000.0 && source.sampleRate <= 768000.0))
         throw RenderError { "unsupported sample rate " + juce::String (source.sampleRate), exitcodes::input };
     return source;
-}
-
-// A parameter value from text in the parameter's own units; choices also by name, switches as on/off.
-float parseParameterValue (juce::RangedAudioParameter& param, const juce::String& id, const juce::String& text)
-{
-    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&param))
-        if (const int index = choice->choices.indexOf (text, true); index >= 0)
-            return (float) index;
-    if (dynamic_cast<juce::AudioParameterBool*> (&param) != nullptr)
-    {
-        if (text.equalsIgnoreCase ("on") || text.equalsIgnoreCase ("true"))
-            return 1.0f;
-        if (text.equalsIgnoreCase ("off") || text.equalsIgnoreCase ("false"))
-            return 0.0f;
-    }
-
-    const auto trimmed = text.trim();
-    const bool numeric = trimmed.isNotEmpty() && trimmed.containsOnly ("0123456789.-+eE")
-                         && trimmed.retainCharacters ("0123456789").isNotEmpty();
-    const float value = trimmed.getFloatValue();
-    const auto& range = param.getNormalisableRange();
-    if (! numeric || ! std::isfinite (value))
-        throw RenderError { "not a value for " + id + ": \"" + text + "\"", exitcodes::setting };
-    if (value < range.start || value > range.end)
-        throw RenderError { "value out of range for " + id + ": " + text + " (accepts " + juce::String (range.start)
-                                + " to " + juce::String (range.end) + (param.getLabel().isNotEmpty() ? " " + param.getLabel() : juce::String())
-                                + ")",
-                            exitcodes::setting };
-    return value;
-}
-
-void configure (SorvanelExpanderAudioProcessor& processor, const RenderOptions& options)
-{
-    if (options.stateFile != juce::File())
-    {
-        juce::MemoryBlock state;
-        if (! options.stateFile.loadFileAsData (state))
-            throw RenderError { "cannot read state file " + options.stateFile.getFullPathName(), exitcodes::setting };
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
-        if (xml == nullptr || ! xml->hasTagName (processor.parameters.state.getType()))
-            throw RenderError { options.stateFile.getFileName() + " is not a saved Sorvanel Expander state", exitcodes::setting };
-        processor.setStateInformation (state.getData(), (int) state.getSize());
-    }
-
-    if (options.preset.isNotEmpty())
-    {
-        auto& presets = processor.getPresetManager();
-        if (! presets.getAllPresetNames().contains (options.preset) || ! presets.loadPreset (options.preset))
-            throw RenderError { "unknown preset \"" + options.preset + "\"; known presets:\n  "
-                                    + presets.getAllPresetNames().joinIntoString ("\n  "),
-                                exitcodes::setting };
-    }
-
-    for (const auto& [id, text] : options.settings)
-    {
-        auto* param = processor.parameters.getParameter (id);
-        if (param == nullptr)
-        {
-            juce::StringArray ids;
-            for (auto* p : processor.getParameters())
-                if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p))
-                    ids.add (withId->paramID);
-            throw RenderError { "unknown parameter id \"" + id + "\"; known ids: " + ids.joinIntoString (", "), exitcodes::setting };
-        }
-        param->setValueNotifyingHost (param->convertTo0to1 (parseParameterValue (*param, id, text)));
-    }
 }
 
 void showProgress (double fraction)
@@ -175,67 +117,126 @@ void writePng (const juce::Image& image, const juce::File& file, const char* wha
 {
     if (! image.isValid())
         throw RenderError { juce::String ("could not draw the ") + what, exitcodes::output };
-    juce::TemporaryFile temp (file);
+    TemporaryOutput temp (file);
     {
         juce::FileOutputStream stream (temp.getFile());
         juce::PNGImageFormat png;
         if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
             throw RenderError { "cannot write " + file.getFullPathName(), exitcodes::output };
     }
-    if (! temp.overwriteTargetFileWithTemporary())
+    if (! temp.commit())
         throw RenderError { "cannot write " + file.getFullPathName(), exitcodes::output };
 }
 
-int render (const RenderOptions& options)
+// What a render reports at its end.
+struct RenderReport
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    auto source = openSource (options, formats);
+    juce::int64 frames = 0;
+    int channels = 0;
+    int latency = 0;
+    float samplePeak = 0.0f, truePeak = 0.0f;
+    juce::int64 clipped = 0;
+    OutputFormat format;
+};
 
-    if (! options.output.getParentDirectory().isDirectory())
-        throw RenderError { "cannot write output: folder " + options.output.getParentDirectory().getFullPathName()
-                                + " does not exist",
-                            exitcodes::output };
+// Processors are built and configured one at a time: the preset library behind --preset reads
+// and may create the user's folders, which several threads should not do at once.
+std::mutex setupLock;
 
-    SorvanelExpanderAudioProcessor processor;
-    if (source.channels == 1)
+std::unique_ptr<SorvanelExpanderAudioProcessor> makeProcessor (const RenderOptions& options, int channels, double sampleRate,
+                                                               RenderPlayHead& playHead)
+{
+    const std::lock_guard<std::mutex> lock (setupLock);
+    auto processor = std::make_unique<SorvanelExpanderAudioProcessor>();
+    if (channels == 1)
     {
         juce::AudioProcessor::BusesLayout mono;
         mono.inputBuses.add (juce::AudioChannelSet::mono());
         mono.outputBuses.add (juce::AudioChannelSet::mono());
-        processor.setBusesLayout (mono);
+        processor->setBusesLayout (mono);
     }
-    RenderPlayHead playHead;
     playHead.bpm = options.tempo.value_or (120.0);
-    processor.setPlayHead (&playHead);
-    processor.setNonRealtime (true);
-    processor.setRateAndBufferSizeDetails (source.sampleRate, options.blockSize);
+    processor->setPlayHead (&playHead);
+    processor->setNonRealtime (true);
+    processor->setRateAndBufferSizeDetails (sampleRate, options.blockSize);
     // The settings come first, so the render starts at them (a mix of 50 % does not glide in
     // from 100 %).
-    configure (processor, options);
-    processor.prepareToPlay (source.sampleRate, options.blockSize);
+    configureProcessor (*processor, options);
+    processor->prepareToPlay (sampleRate, options.blockSize);
+    return processor;
+}
 
-    // The output appears only complete: it is written to a temporary file and renamed at the end.
-    juce::TemporaryFile temp (options.output);
-    std::unique_ptr<juce::AudioFormatWriter> writer;
+// --save-state and --save-preset: the settings as they are now.
+void saveRequested (SorvanelExpanderAudioProcessor& processor, const RenderOptions& options, const juce::File& stateFile,
+                    std::ostream& log)
+{
+    if (stateFile != juce::File())
     {
-        auto stream = std::make_unique<juce::FileOutputStream> (temp.getFile());
-        if (! stream->openedOk())
-            throw RenderError { "cannot write output " + options.output.getFullPathName(), exitcodes::output };
-        juce::WavAudioFormat wav;
-        writer.reset (wav.createWriterFor (stream.get(), source.sampleRate, (unsigned int) source.channels,
-                                           options.floatOutput ? 32 : 24, {}, 0));
-        if (writer == nullptr)
-            throw RenderError { "cannot write a WAV file with these settings", exitcodes::output };
-        stream.release(); // the writer owns it now
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        TemporaryOutput temp (stateFile);
+        if (! temp.getFile().replaceWithData (state.getData(), state.getSize()) || ! temp.commit())
+            throw RenderError { "cannot write the state to " + options.saveState.getFullPathName(), exitcodes::output };
+        log << "Wrote " << options.saveState.getFullPathName() << " (plug-in state)" << std::endl;
     }
+    if (options.savePreset.isNotEmpty())
+    {
+        const int result = processor.getPresetManager().savePreset (options.savePreset);
+        if (result == PresetManager::factoryNameConflict)
+            throw RenderError { "cannot save preset \"" + options.savePreset + "\": a factory preset has that name", exitcodes::output };
+        if (result != PresetManager::presetSaved)
+            throw RenderError { "cannot save preset \"" + options.savePreset + "\" (a name that cannot be a file name, or the "
+                                    "preset folder cannot be written)",
+                                exitcodes::output };
+        log << "Saved user preset \"" << options.savePreset << "\" in "
+            << PresetManager::getUserPresetFolder().getFullPathName() << std::endl;
+    }
+}
 
-    const bool progress = ! options.quiet && isatty (fileno (stderr)) && source.length > (juce::int64) (5.0 * source.sampleRate);
+RenderReport renderFile (const RenderOptions& options, std::ostream& log, std::atomic<juce::int64>* framesDone)
+{
+    // Every file is checked before anything is rendered.
+    const auto outputs = checkRenderFiles (options);
+    const auto format = chooseOutputFormat (options.format, options.outputToStdout ? juce::File ("-.wav") : options.output,
+                                            options.bits, options.floatOutput, options.dither);
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    auto source = openSource (options, formats);
+
+    RenderPlayHead playHead;
+    auto processorOwner = makeProcessor (options, source.channels, source.sampleRate, playHead);
+    auto& processor = *processorOwner;
+    AutomationSchedule automation (options.automation, processor, source.sampleRate, parseParameterValue);
+
+    // The output appears only complete: it is written to a temporary file and renamed at the end
+    // (or, for standard output, copied there at the end: a WAV header is finished last).
+    std::unique_ptr<TemporaryOutput> temp;
+    std::unique_ptr<juce::TemporaryFile> pipeFile;
+    juce::File target;
+    if (options.outputToStdout)
+    {
+        pipeFile = std::make_unique<juce::TemporaryFile> (".wav");
+        target = pipeFile->getFile();
+    }
+    else
+    {
+        temp = std::make_unique<TemporaryOutput> (outputs.wav);
+        target = temp->getFile();
+    }
+    auto stream = std::make_unique<juce::FileOutputStream> (target);
+    if (! stream->openedOk())
+        throw RenderError { "cannot write output " + options.output.getFullPathName(), exitcodes::output };
+    AudioOutput output (std::move (stream), format, source.sampleRate, source.channels);
+
+    const auto total = source.length + (juce::int64) std::llround (options.tailSeconds * source.sampleRate);
+    const bool progress = framesDone == nullptr && ! options.quiet && isatty (fileno (stderr))
+                          && total > (juce::int64) (5.0 * source.sampleRate);
     const int block = options.blockSize;
     juce::AudioBuffer<float> buffer (source.channels, block), input (source.channels, block);
     juce::MidiBuffer midi;
 
     RenderTrace trace;
+    const bool tracing = options.plot != juce::File();
     const int pointLength = std::max (1, (int) (source.sampleRate * trace.secondsPerPoint));
     juce::AudioBuffer<float> pointIn (source.channels, pointLength), pointOut (source.channels, pointLength);
     int pointFill = 0;
@@ -253,12 +254,21 @@ int render (const RenderOptions& options)
     // and rendered from silence after the end, so the output lines up with the input.
     int latency = -1;
     juce::int64 skipped = 0, written = 0;
-    for (juce::int64 position = 0; written < source.length; position += block)
+    for (juce::int64 position = 0; written < total; position += block)
     {
         source.read (input, position, block);
         buffer.makeCopyOf (input, true);
-        playHead.samplePosition = position;
-        processor.processBlock (buffer, midi);
+
+        // Automation splits the block where a value changes, so each change lands on its sample.
+        for (int done = 0; done < block;)
+        {
+            const int count = automation.empty() ? block : automation.samplesUntilNextChange (position + done, block - done);
+            automation.applyAt (position + done);
+            juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), source.channels, done, count);
+            playHead.samplePosition = position + done;
+            processor.processBlock (part, midi);
+            done += count;
+        }
         if (latency < 0)
             latency = processor.getLatencySamples();
 
@@ -268,12 +278,14 @@ int render (const RenderOptions& options)
             from = (int) std::min<juce::int64> (block, latency - skipped);
             skipped += from;
         }
-        const int count = (int) std::min<juce::int64> (block - from, source.length - written);
-        if (count > 0 && ! writer->writeFromAudioSampleBuffer (buffer, from, count))
+        const int count = (int) std::min<juce::int64> (block - from, total - written);
+        if (count > 0 && ! output.write (buffer, from, count))
             throw RenderError { "writing the output failed (disk full?)", exitcodes::output };
         written += std::max (0, count);
+        if (framesDone != nullptr)
+            *framesDone += std::max (0, count);
 
-        for (int i = 0; i < block; ++i, ++pointFill)
+        for (int i = 0; tracing && i < block; ++i, ++pointFill)
         {
             if (pointFill == pointLength)
             {
@@ -290,33 +302,156 @@ int render (const RenderOptions& options)
         }
 
         if (progress)
-            showProgress ((double) written / (double) source.length);
+            showProgress ((double) written / (double) total);
     }
     if (progress)
         std::fprintf (stderr, "\n");
 
-    writer.reset();
-    if (! temp.overwriteTargetFileWithTemporary())
+    output.finish();
+    if (options.outputToStdout)
+    {
+        juce::FileInputStream in (target);
+        juce::MemoryBlock chunk (1 << 16);
+        while (! in.isExhausted())
+        {
+            const auto n = in.read (chunk.getData(), (int) chunk.getSize());
+            if (n <= 0 || std::fwrite (chunk.getData(), 1, (size_t) n, stdout) != (size_t) n)
+                throw RenderError { "writing to standard output failed", exitcodes::output };
+        }
+        std::fflush (stdout);
+    }
+    else if (! temp->commit())
         throw RenderError { "cannot write output " + options.output.getFullPathName(), exitcodes::output };
 
-    std::cout << "Wrote " << options.output.getFullPathName() << " (" << written << " samples, "
-              << source.channels << (source.channels == 1 ? " channel" : " channels") << ", "
-              << (options.floatOutput ? "32-bit float" : "24-bit") << ", latency of " << latency
-              << " samples compensated)" << std::endl;
+    RenderReport report { written, source.channels, latency, output.meter().samplePeak(), output.meter().truePeak(),
+                          output.clippedSamples(), format };
 
     if (options.plot != juce::File())
     {
-        writePng (drawRenderPlot (trace, 1200, 520), options.plot, "plot");
-        std::cout << "Wrote " << options.plot.getFullPathName() << std::endl;
+        writePng (drawRenderPlot (trace, 1200, 520), outputs.plot, "plot");
+        log << "Wrote " << options.plot.getFullPathName() << std::endl;
     }
     if (options.png != juce::File())
     {
-        writePng (snapshotEditor (processor), options.png, "editor");
-        std::cout << "Wrote " << options.png.getFullPathName() << std::endl;
+        const auto editor = snapshotEditor (processor);
+        writePng (options.pngArea && editor.isValid() ? editor.getClippedImage (*options.pngArea) : editor, outputs.png, "editor");
+        log << "Wrote " << options.png.getFullPathName() << std::endl;
     }
+    saveRequested (processor, options, outputs.state, log);
 
     processor.setPlayHead (nullptr);
     processor.releaseResources();
+    return report;
+}
+
+juce::String decibels (float gain)
+{
+    return gain > 0.0f ? juce::String (juce::Decibels::gainToDecibels (gain), 2) : juce::String ("-inf");
+}
+
+// The end-of-render report, and the warning that points at --float when integer output clipped.
+void reportLevels (const RenderReport& r, const juce::String& name, std::ostream& log)
+{
+    log << "Peak " << decibels (r.samplePeak) << " dBFS, true peak " << decibels (r.truePeak) << " dBTP" << std::endl;
+    if (r.clipped > 0)
+        printWarning (name + ": " + juce::String (r.clipped) + " samples clipped at full scale in the " + juce::String (r.format.bits)
+                      + "-bit output (peak " + decibels (r.samplePeak)
+                      + " dBFS); render with --float to keep them, or lower outputGain");
+}
+
+int render (const RenderOptions& options)
+{
+    auto& log = options.outputToStdout ? std::cerr : std::cout;
+    const auto report = renderFile (options, log, nullptr);
+    log << "Wrote " << (options.outputToStdout ? juce::String ("standard output") : options.output.getFullPathName()) << " ("
+        << report.frames << " samples, " << report.channels << (report.channels == 1 ? " channel" : " channels") << ", "
+        << report.format.describe() << ", latency of " << report.latency << " samples compensated)" << std::endl;
+    reportLevels (report, options.outputToStdout ? juce::String ("output") : options.output.getFileName(), log);
+    return 0;
+}
+
+// Reads standard input into a temporary file, so it is checked and read like any input.
+std::unique_ptr<juce::TemporaryFile> takeStandardInput (RenderOptions& options)
+{
+    auto file = std::make_unique<juce::TemporaryFile> (".wav");
+    juce::FileOutputStream out (file->getFile());
+    if (! out.openedOk())
+        throw RenderError { "cannot keep standard input in a temporary file", exitcodes::input };
+    std::vector<char> chunk (1 << 16);
+    for (size_t n; (n = std::fread (chunk.data(), 1, chunk.size(), stdin)) > 0;)
+        if (! out.write (chunk.data(), n))
+            throw RenderError { "cannot keep standard input in a temporary file (disk full?)", exitcodes::input };
+    out.flush();
+    options.input = file->getFile();
+    return file;
+}
+
+// Each input renders into the output folder under its own name, with the output's format.
+int renderBatch (const RenderOptions& options)
+{
+    const int jobs = options.jobs > 0 ? options.jobs : (int) std::max (1u, std::thread::hardware_concurrency());
+    std::vector<BatchItem> items;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    for (const auto& in : options.inputs)
+    {
+        BatchItem item { in, {}, 0 };
+        const auto ext = options.format.isNotEmpty() ? chooseOutputFormat (options.format, {}, options.bits, options.floatOutput, true).extension()
+                                                     : in.getFileExtension();
+        item.output = options.output.getChildFile (in.getFileNameWithoutExtension() + ext);
+        if (std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (in)); reader != nullptr)
+            item.frames = reader->lengthInSamples;
+        items.push_back (item);
+    }
+
+    const auto result = runBatch (items, jobs, ! options.quiet && isatty (fileno (stderr)),
+                                  [&] (const BatchItem& item, std::atomic<juce::int64>& framesDone)
+                                  {
+                                      auto one = options;
+                                      one.inputs = { item.input };
+                                      one.input = item.input;
+                                      one.output = item.output;
+                                      try
+                                      {
+                                          std::ostringstream quiet;
+                                          const auto report = renderFile (one, quiet, &framesDone);
+                                          if (report.clipped > 0)
+                                              reportLevels (report, item.output.getFileName(), quiet);
+                                          return 0;
+                                      }
+                                      catch (const RenderError& e)
+                                      {
+                                          std::cerr << "\nsorvanel-render: " << item.input.getFullPathName() << ": " << e.message << std::endl;
+                                          return e.exitCode;
+                                      }
+                                  });
+
+    std::cout << "Rendered " << (items.size() - (size_t) result.failed) << " of " << items.size() << " files into "
+              << options.output.getFullPathName() << " on " << std::min<int> (jobs, (int) items.size()) << " thread(s) in "
+              << juce::String (result.seconds, 2) << " s" << std::endl;
+    return result.exitCode;
+}
+
+int inform (const RenderOptions& options)
+{
+    if (options.info == RenderOptions::Info::version)
+    {
+        std::cout << versionText();
+        return 0;
+    }
+
+    SorvanelExpanderAudioProcessor processor;
+    if (options.info == RenderOptions::Info::listParams)
+        std::cout << parameterListText (processor, options.json);
+    else if (options.info == RenderOptions::Info::listPresets)
+        std::cout << presetListText (processor.getPresetManager(), options.json);
+    else
+    {
+        RenderPlayHead playHead;
+        auto configured = makeProcessor (options, 2, 48000.0, playHead);
+        std::cout << settingsText (*configured, options.tempo.value_or (120.0), options.tempo.has_value(), options.json);
+        configured->setPlayHead (nullptr);
+    }
     return 0;
 }
 } // namespace
@@ -336,7 +471,15 @@ int main (int argc, char** argv)
             return 0;
         }
         juce::ScopedJuceInitialiser_GUI juce;
-        return render (*options);
+        if (options->info != RenderOptions::Info::none)
+            return inform (*options);
+        if (options->isBatch())
+            return renderBatch (*options);
+        auto single = *options;
+        std::unique_ptr<juce::TemporaryFile> standardInput;
+        if (single.inputFromStdin)
+            standardInput = takeStandardInput (single);
+        return render (single);
     }
     catch (const RenderError& e)
     {

@@ -1,30 +1,89 @@
 #include "RenderOptions.h"
 
+#include "processor/InputGuard.h"
+
+#include <cmath>
+#include <iostream>
+
+void printWarning (const juce::String& message)
+{
+    std::cerr << "sorvanel-render: warning: " << message << std::endl;
+}
+
 juce::String renderUsage()
 {
     return "Usage: sorvanel-render [INPUT] -o OUTPUT [options]\n"
+           "       sorvanel-render -o FOLDER [--jobs N] INPUT... [options]\n"
+           "       sorvanel-render --version | --list-params | --list-presets [--json]\n"
            "\n"
-           "Runs an audio file (WAV, AIFF or FLAC; mono or stereo; any sample rate) through the\n"
-           "Sorvanel Expander and writes a WAV file (24-bit, or 32-bit float with --float).\n"
-           "The output is aligned with the input: the plug-in's latency is compensated.\n"
+           "Runs audio files (WAV, AIFF or FLAC; mono or stereo; 8000 to 768000 Hz) through the\n"
+           "Sorvanel Expander, offline, with the code a host runs. The output lines up with the\n"
+           "input: the plug-in's latency is compensated. An INPUT or OUTPUT of \"-\" reads or writes\n"
+           "WAV on standard input or output, so the renderer sits in a pipe.\n"
            "\n"
-           "Options:\n"
-           "  -o, --output FILE   the WAV file to write (required)\n"
+           "Settings apply in this order: --state, then --preset, then --preset-file, then each\n"
+           "--set in command-line order; --automate then moves parameters during the render. The\n"
+           "host tempo is 120 BPM, transport playing, unless --tempo gives another.\n"
+           "\n"
+           "Input and output:\n"
+           "  -o, --output FILE   the file to write; .wav, .flac or .aiff picks the format; with\n"
+           "                      several inputs, the folder to write each input's render into,\n"
+           "                      under the input's name (made when it does not exist)\n"
            "  --demo              render a built-in drum loop instead of an input file\n"
-           "  --preset NAME       load a factory or user preset first\n"
-           "  --state FILE        restore a saved plug-in state first\n"
-           "  --set ID=VALUE      set a parameter in its own units (repeatable), e.g.\n"
-           "                      --set threshold=-30 --set physicsMode=3\n"
-           "  --tempo BPM         host tempo, with the transport playing\n"
+           "  --format F          wav, flac or aiff, whatever the output is called\n"
+           "  --bits B            16, 24 (default) or 32f (32-bit float, WAV only)\n"
+           "  --float             the same as --bits 32f\n"
+           "  --no-dither         no TPDF dither when reducing to 16 or 24 bits (dither is on)\n"
+           "  --tail SECONDS      also render this much silence after the input, so release and\n"
+           "                      hold ring out (default 0)\n"
+           "  --jobs N            render several inputs on N threads (default: all cores)\n"
+           "\n"
+           "Settings:\n"
+           "  --state FILE        restore a saved plug-in state\n"
+           "  --preset NAME       load a factory or user preset (see --list-presets)\n"
+           "  --preset-file FILE  load a .svpreset file from anywhere\n"
+           "  --set ID=VALUE      set a parameter in its own units, a choice by name or index, a\n"
+           "                      switch as on/off (repeatable; see --list-params), e.g.\n"
+           "                      --set threshold=-30 --set \"physicsMode=F=ma Heavy\"\n"
+           "  --automate ID=TIME:VALUE[,TIME:VALUE...]\n"
+           "                      move a parameter during the render; TIME in seconds, or with\n"
+           "                      an s or ms suffix. Numbers ramp linearly from point to point\n"
+           "                      (in steps of 32 samples), choices and switches step; each point\n"
+           "                      lands on its exact sample; two points at one time make a step\n"
+           "                      for a number too. Before its first point a parameter\n"
+           "                      keeps its setting, after its last it stays (repeatable)\n"
+           "  --automate-file F   the same from a file: CSV lines id,time,value or JSON\n"
+           "                      {\"id\": [[time, value], ...]}\n"
+           "  --tempo BPM         host tempo, 20 to 999 (default 120)\n"
            "  --block N           block size, 1 to 8192 (default 512)\n"
-           "  --float             write 32-bit float instead of 24-bit integer\n"
+           "  --save-state FILE   write the plug-in state as it is at the end of the render\n"
+           "  --save-preset NAME  save the settings as they are at the end as a user preset\n"
+           "\n"
+           "Information:\n"
+           "  --version           the version, then exit\n"
+           "  --list-params       every parameter: id, name, range, default, unit, choices\n"
+           "  --list-presets      factory and user presets with their categories\n"
+           "  --print-settings    the settings after --state, --preset and --set, then exit\n"
+           "  --json              with the three above: JSON instead of a table\n"
            "  --png FILE          draw the editor showing the end of the render\n"
-           "  --plot FILE         draw input level, gain and output level over the file\n"
+           "  --png-area X,Y,W,H  draw only this part of the 900 x 720 editor\n"
+           "  --plot FILE         draw input level, gain and output level over the render\n"
            "  -q, --quiet         no progress bar\n"
            "  -h, --help          this text\n"
            "\n"
-           "Exit codes: 0 done, 2 bad command line, 3 input problem, 4 unknown preset, parameter\n"
-           "or value, 5 output cannot be written.\n";
+           "At the end it reports the output's sample peak and true peak (4x oversampled), and\n"
+           "warns when an integer output clipped: --float keeps levels above full scale.\n"
+           "\n"
+           "Examples:\n"
+           "  sorvanel-render drums.wav -o drums.flac --preset \"08 DYNAMIC DRUMBUS ADV\"\n"
+           "  sorvanel-render in.wav -o out.wav --automate mix=0:0,4:100 --plot gain.png\n"
+           "  sorvanel-render -o rendered --jobs 4 takes/*.wav\n"
+           "  ffmpeg -i in.mp3 -f wav - | sorvanel-render - -o - --bits 16 | ffmpeg -i - out.mp3\n"
+           "\n"
+           "Exit codes:\n"
+           "  0 done; 2 bad command line; 3 input problem; 4 unknown preset, parameter or value,\n"
+           "  or a state or preset file that is refused; 5 output cannot be written (checked\n"
+           "  before rendering). A batch exits with the first failing file's code.\n";
 }
 
 namespace
@@ -36,6 +95,15 @@ juce::String takeValue (const juce::StringArray& args, int& i)
     return args[++i];
 }
 
+// A number from the whole text and nothing else ("-3-0", "120..5" are none), within its bounds.
+std::optional<double> numberWithin (const juce::String& text, double low, double high, bool whole)
+{
+    const auto value = inputguard::parseNumber (text, true);
+    if (! value || ! std::isfinite (*value) || *value < low || *value > high || (whole && *value != std::floor (*value)))
+        return std::nullopt;
+    return value;
+}
+
 juce::File fileFrom (const juce::String& path)
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
@@ -45,7 +113,7 @@ juce::File fileFrom (const juce::String& path)
 std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args)
 {
     RenderOptions o;
-    bool haveInput = false;
+    bool outputGiven = false;
 
     for (int i = 0; i < args.size(); ++i)
     {
@@ -53,21 +121,64 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args)
         if (a == "-h" || a == "--help")
             return std::nullopt;
         if (a == "-o" || a == "--output")
-            o.output = fileFrom (takeValue (args, i));
+        {
+            const auto path = takeValue (args, i);
+            outputGiven = true;
+            o.outputToStdout = path == "-";
+            o.output = o.outputToStdout ? juce::File() : fileFrom (path);
+        }
         else if (a == "--demo")
             o.demo = true;
         else if (a == "--float")
             o.floatOutput = true;
+        else if (a == "--no-dither")
+            o.dither = false;
         else if (a == "-q" || a == "--quiet")
             o.quiet = true;
+        else if (a == "--json")
+            o.json = true;
+        else if (a == "--version")
+            o.info = RenderOptions::Info::version;
+        else if (a == "--list-params")
+            o.info = RenderOptions::Info::listParams;
+        else if (a == "--list-presets")
+            o.info = RenderOptions::Info::listPresets;
+        else if (a == "--print-settings")
+            o.info = RenderOptions::Info::printSettings;
         else if (a == "--preset")
             o.preset = takeValue (args, i);
+        else if (a == "--preset-file")
+            o.presetFile = fileFrom (takeValue (args, i));
+        else if (a == "--save-preset")
+            o.savePreset = takeValue (args, i);
+        else if (a == "--save-state")
+            o.saveState = fileFrom (takeValue (args, i));
         else if (a == "--state")
             o.stateFile = fileFrom (takeValue (args, i));
+        else if (a == "--png-area")
+        {
+            const auto text = takeValue (args, i);
+            const auto parts = juce::StringArray::fromTokens (text, ",", "");
+            std::optional<double> v[4];
+            for (int k = 0; k < 4 && parts.size() == 4; ++k)
+                v[k] = numberWithin (parts[k].trim(), k < 2 ? 0.0 : 1.0, k % 2 == 0 ? 900.0 : 720.0, true);
+            if (! (v[0] && v[1] && v[2] && v[3]) || *v[0] + *v[2] > 900.0 || *v[1] + *v[3] > 720.0)
+                throw RenderError { "--png-area needs X,Y,W,H inside the 900 x 720 editor, got \"" + text + "\"", exitcodes::usage };
+            o.pngArea = juce::Rectangle<int> ((int) *v[0], (int) *v[1], (int) *v[2], (int) *v[3]);
+        }
         else if (a == "--png")
             o.png = fileFrom (takeValue (args, i));
         else if (a == "--plot")
             o.plot = fileFrom (takeValue (args, i));
+        else if (a == "--format")
+            o.format = takeValue (args, i).toLowerCase();
+        else if (a == "--bits")
+            o.bits = takeValue (args, i).toLowerCase();
+        else if (a == "--automate")
+            o.automation.push_back (parseAutomationArgument (takeValue (args, i)));
+        else if (a == "--automate-file")
+            for (auto& lane : readAutomationFile (fileFrom (takeValue (args, i))))
+                o.automation.push_back (std::move (lane));
         else if (a == "--set")
         {
             const auto setting = takeValue (args, i);
@@ -79,35 +190,84 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args)
         else if (a == "--tempo")
         {
             const auto text = takeValue (args, i);
-            const double bpm = text.getDoubleValue();
-            if (! text.containsOnly ("0123456789.") || ! (bpm >= 20.0 && bpm <= 999.0))
+            o.tempo = numberWithin (text, 20.0, 999.0, false);
+            if (! o.tempo)
                 throw RenderError { "--tempo must be a number of beats per minute from 20 to 999, got \"" + text + "\"",
                                     exitcodes::usage };
-            o.tempo = bpm;
+        }
+        else if (a == "--tail")
+        {
+            const auto text = takeValue (args, i);
+            const auto seconds = numberWithin (text, 0.0, 3600.0, false);
+            if (! seconds)
+                throw RenderError { "--tail must be a number of seconds from 0 to 3600, got \"" + text + "\"", exitcodes::usage };
+            o.tailSeconds = *seconds;
+        }
+        else if (a == "--jobs")
+        {
+            const auto text = takeValue (args, i);
+            const auto jobs = numberWithin (text, 1.0, 1024.0, true);
+            if (! jobs)
+                throw RenderError { "--jobs must be a whole number from 1 to 1024, got \"" + text + "\"", exitcodes::usage };
+            o.jobs = (int) *jobs;
         }
         else if (a == "--block")
         {
             const auto text = takeValue (args, i);
-            o.blockSize = text.getIntValue();
-            if (! text.containsOnly ("0123456789") || o.blockSize < 1 || o.blockSize > 8192)
+            const auto size = numberWithin (text, 1.0, 8192.0, true);
+            if (! size)
                 throw RenderError { "--block must be a whole number from 1 to 8192, got \"" + text + "\"", exitcodes::usage };
+            o.blockSize = (int) *size;
+        }
+        else if (a == "-")
+        {
+            if (o.inputFromStdin)
+                throw RenderError { "standard input (\"-\") can be read only once", exitcodes::usage };
+            o.inputFromStdin = true;
         }
         else if (a.startsWith ("-") && a.length() > 1)
             throw RenderError { "unknown option " + a + " (see --help)", exitcodes::usage };
-        else if (! haveInput)
-        {
-            o.input = fileFrom (a);
-            haveInput = true;
-        }
         else
-            throw RenderError { "more than one input file given: " + a, exitcodes::usage };
+            o.inputs.push_back (fileFrom (a));
     }
 
-    if (o.output == juce::File())
+    if (o.info == RenderOptions::Info::version || o.info == RenderOptions::Info::listParams
+        || o.info == RenderOptions::Info::listPresets || o.info == RenderOptions::Info::printSettings)
+        return o;
+
+    if (! outputGiven)
         throw RenderError { "no output file: give -o OUTPUT (see --help)", exitcodes::usage };
-    if (haveInput == o.demo)
-        throw RenderError { haveInput ? "give either an input file or --demo, not both"
-                                      : "no input: give an input file or --demo (see --help)",
+    if (o.pngArea && o.png == juce::File())
+        throw RenderError { "--png-area goes with --png FILE", exitcodes::usage };
+    const int sources = (int) o.inputs.size() + (o.inputFromStdin ? 1 : 0) + (o.demo ? 1 : 0);
+    if (sources == 0)
+        throw RenderError { "no input: give an input file, - for standard input, or --demo (see --help)", exitcodes::usage };
+    if ((o.demo || o.inputFromStdin) && sources > 1)
+        throw RenderError { o.demo ? "give either input files or --demo, not both" : "standard input cannot be part of a batch",
                             exitcodes::usage };
+
+    if (o.inputs.size() > 1 && ! o.output.isDirectory() && ! o.outputToStdout)
+    {
+        // Several inputs: the output names a folder, made here when its parent exists.
+        if (! o.output.getParentDirectory().isDirectory() || o.output.existsAsFile() || ! o.output.createDirectory())
+            throw RenderError { "with several inputs, -o names a folder to write into; cannot use " + o.output.getFullPathName(),
+                                exitcodes::output };
+    }
+    if (o.isBatch())
+    {
+        if (o.png != juce::File() || o.plot != juce::File() || o.saveState != juce::File() || o.savePreset.isNotEmpty()
+            || o.outputToStdout)
+            throw RenderError { "--png, --plot, --save-state, --save-preset and -o - take one input, not a batch", exitcodes::usage };
+        juce::StringArray names;
+        for (const auto& in : o.inputs)
+        {
+            if (names.contains (in.getFileName()))
+                throw RenderError { "two inputs are called " + in.getFileName() + "; their renders would overwrite each other",
+                                    exitcodes::usage };
+            names.add (in.getFileName());
+        }
+    }
+    else if (! o.inputs.empty())
+        o.input = o.inputs.front();
     return o;
 }

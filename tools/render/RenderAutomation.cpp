@@ -1,0 +1,246 @@
+#include "RenderAutomation.h"
+
+#include "RenderOptions.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+RenderError usageError (const juce::String& message) { return { message, exitcodes::usage }; }
+
+// Depth of [ and { nesting outside strings, so that no deep document reaches the JSON parser
+// (it recurses once per level).
+int jsonNesting (const juce::String& text)
+{
+    int depth = 0, deepest = 0;
+    bool inString = false, escaped = false;
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (inString)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"')
+            inString = true;
+        else if (c == '[' || c == '{')
+            deepest = std::max (deepest, ++depth);
+        else if (c == ']' || c == '}')
+            --depth;
+    }
+    return deepest;
+}
+
+juce::String valueText (const juce::var& v)
+{
+    if (v.isBool())
+        return (bool) v ? "on" : "off";
+    if (v.isDouble() || v.isInt() || v.isInt64())
+        return juce::String ((double) v, 9);
+    return v.toString();
+}
+} // namespace
+
+double parseAutomationTime (const juce::String& text)
+{
+    auto t = text.trim();
+    double scale = 1.0;
+    if (t.endsWithIgnoreCase ("ms"))
+    {
+        scale = 0.001;
+        t = t.dropLastCharacters (2).trimEnd();
+    }
+    else if (t.endsWithIgnoreCase ("s"))
+        t = t.dropLastCharacters (1).trimEnd();
+
+    if (t.isEmpty() || ! t.containsOnly ("0123456789.") || t.indexOfChar ('.') != t.lastIndexOfChar ('.')
+        || t.retainCharacters ("0123456789").isEmpty())
+        return -1.0;
+    const double seconds = t.getDoubleValue() * scale;
+    return std::isfinite (seconds) && seconds <= 1.0e6 ? seconds : -1.0;
+}
+
+AutomationLane parseAutomationArgument (const juce::String& text)
+{
+    const auto id = text.upToFirstOccurrenceOf ("=", false, false).trim();
+    const auto list = text.fromFirstOccurrenceOf ("=", false, false);
+    if (id.isEmpty() || ! text.containsChar ('=') || list.trim().isEmpty())
+        throw usageError ("--automate needs ID=TIME:VALUE[,TIME:VALUE...], got \"" + text + "\"");
+
+    AutomationLane lane { id, {} };
+    for (const auto& item : juce::StringArray::fromTokens (list, ",", ""))
+    {
+        if (! item.containsChar (':'))
+            throw usageError ("--automate " + id + ": \"" + item.trim() + "\" is not TIME:VALUE");
+        const double seconds = parseAutomationTime (item.upToFirstOccurrenceOf (":", false, false));
+        if (seconds < 0.0)
+            throw usageError ("--automate " + id + ": \"" + item.upToFirstOccurrenceOf (":", false, false).trim()
+                              + "\" is not a time (seconds, or with an s or ms suffix)");
+        lane.points.push_back ({ seconds, item.fromFirstOccurrenceOf (":", false, false).trim() });
+    }
+    return lane;
+}
+
+std::vector<AutomationLane> readAutomationFile (const juce::File& file)
+{
+    constexpr juce::int64 maxBytes = 4 << 20;
+    if (! file.existsAsFile())
+        throw RenderError { "cannot read automation file " + file.getFullPathName() + ": it does not exist", exitcodes::setting };
+    if (file.getSize() > maxBytes)
+        throw RenderError { "automation file " + file.getFileName() + " is larger than 4 MB", exitcodes::setting };
+
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes) || (juce::int64) bytes.getSize() > maxBytes)
+        throw RenderError { "cannot read automation file " + file.getFullPathName(), exitcodes::setting };
+    if (! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()))
+        throw RenderError { "automation file " + file.getFileName() + " is not UTF-8 text", exitcodes::setting };
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
+
+    std::vector<AutomationLane> lanes;
+    auto laneFor = [&lanes] (const juce::String& id) -> AutomationLane&
+    {
+        for (auto& lane : lanes)
+            if (lane.id == id)
+                return lane;
+        lanes.push_back ({ id, {} });
+        return lanes.back();
+    };
+    auto bad = [&file] (const juce::String& why)
+    { return RenderError { "automation file " + file.getFileName() + ": " + why, exitcodes::setting }; };
+
+    const auto trimmed = text.trimStart();
+    if (trimmed.startsWithChar ('{'))
+    {
+        // {"threshold": [[0, -40], ["2.5s", -20]], "physicsMode": [[0, "Standard"], [4, 3]]}
+        if (jsonNesting (trimmed) > 3)
+            throw bad ("nested deeper than {\"id\": [[time, value], ...]}");
+        juce::var root;
+        if (juce::JSON::parse (trimmed, root).failed() || root.getDynamicObject() == nullptr)
+            throw bad ("not valid JSON of the form {\"id\": [[time, value], ...]}");
+        for (const auto& property : root.getDynamicObject()->getProperties())
+        {
+            const auto* points = property.value.getArray();
+            if (points == nullptr)
+                throw bad ("\"" + property.name.toString() + "\" needs a list of [time, value] pairs");
+            auto& lane = laneFor (property.name.toString());
+            for (const auto& point : *points)
+            {
+                const auto* pair = point.getArray();
+                if (pair == nullptr || pair->size() != 2)
+                    throw bad ("\"" + lane.id + "\": each point is [time, value]");
+                const double seconds = (*pair)[0].isString() ? parseAutomationTime ((*pair)[0].toString())
+                                                             : (double) (*pair)[0];
+                if (! (seconds >= 0.0) || ! std::isfinite (seconds))
+                    throw bad ("\"" + lane.id + "\": \"" + (*pair)[0].toString() + "\" is not a time");
+                lane.points.push_back ({ seconds, valueText ((*pair)[1]) });
+            }
+        }
+    }
+    else
+    {
+        // id,time,value per line; a header line and '#' comments are skipped.
+        int lineNumber = 0;
+        for (const auto& rawLine : juce::StringArray::fromLines (text))
+        {
+            ++lineNumber;
+            const auto line = rawLine.trim();
+            if (line.isEmpty() || line.startsWithChar ('#'))
+                continue;
+            const auto fields = juce::StringArray::fromTokens (line, ",", "\"");
+            if (fields.size() != 3)
+                throw bad ("line " + juce::String (lineNumber) + " is not id,time,value");
+            if (lineNumber == 1 && fields[1].trim().equalsIgnoreCase ("time"))
+                continue;
+            const double seconds = parseAutomationTime (fields[1]);
+            if (seconds < 0.0)
+                throw bad ("line " + juce::String (lineNumber) + ": \"" + fields[1].trim() + "\" is not a time");
+            laneFor (fields[0].trim().unquoted()).points.push_back ({ seconds, fields[2].trim().unquoted() });
+        }
+    }
+
+    if (lanes.empty())
+        throw bad ("it holds no automation points");
+    return lanes;
+}
+
+AutomationSchedule::AutomationSchedule (
+    const std::vector<AutomationLane>& source, juce::AudioProcessor& processor, double sampleRate,
+    const std::function<float (juce::RangedAudioParameter&, const juce::String&, const juce::String&)>& parseValue)
+{
+    for (const auto& lane : source)
+    {
+        juce::RangedAudioParameter* parameter = nullptr;
+        for (auto* p : processor.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p); ranged != nullptr && ranged->paramID == lane.id)
+                parameter = ranged;
+        if (parameter == nullptr)
+            throw RenderError { "cannot automate \"" + lane.id + "\": no parameter has that id (see --list-params)",
+                                exitcodes::setting };
+
+        // The same parameter named twice (on the command line and in a file) keeps the later lane.
+        lanes.erase (std::remove_if (lanes.begin(), lanes.end(), [parameter] (const Lane& l) { return l.parameter == parameter; }),
+                     lanes.end());
+
+        auto points = lane.points;
+        std::stable_sort (points.begin(), points.end(), [] (const auto& a, const auto& b) { return a.seconds < b.seconds; });
+
+        Lane resolved;
+        resolved.parameter = parameter;
+        resolved.ramps = dynamic_cast<juce::AudioParameterFloat*> (parameter) != nullptr;
+        for (const auto& point : points)
+        {
+            resolved.samples.push_back ((juce::int64) std::llround (point.seconds * sampleRate));
+            resolved.values.push_back (parseValue (*parameter, lane.id, point.value));
+        }
+        lanes.push_back (std::move (resolved));
+    }
+}
+
+float AutomationSchedule::valueAt (const Lane& lane, juce::int64 sample)
+{
+    const auto next = std::upper_bound (lane.samples.begin(), lane.samples.end(), sample);
+    if (next == lane.samples.begin())
+        return std::numeric_limits<float>::quiet_NaN(); // before the first point: untouched
+    const auto k = (size_t) (next - lane.samples.begin()) - 1;
+    if (! lane.ramps || next == lane.samples.end())
+        return lane.values[k];
+
+    const auto from = lane.samples[k], to = lane.samples[k + 1];
+    const double t = (double) (sample - from) / (double) (to - from);
+    return (float) (lane.values[k] + t * (lane.values[k + 1] - lane.values[k]));
+}
+
+void AutomationSchedule::applyAt (juce::int64 sample)
+{
+    for (auto& lane : lanes)
+    {
+        const float value = valueAt (lane, sample);
+        if (std::isnan (value) || value == lane.lastApplied)
+            continue;
+        lane.lastApplied = value;
+        lane.parameter->setValueNotifyingHost (lane.parameter->convertTo0to1 (value));
+    }
+}
+
+int AutomationSchedule::samplesUntilNextChange (juce::int64 sample, int limit) const
+{
+    juce::int64 until = limit;
+    for (const auto& lane : lanes)
+    {
+        const auto next = std::upper_bound (lane.samples.begin(), lane.samples.end(), sample);
+        if (next != lane.samples.end())
+            until = std::min (until, *next - sample);
+        const bool inRamp = lane.ramps && next != lane.samples.begin() && next != lane.samples.end()
+                            && lane.values[(size_t) (next - lane.samples.begin()) - 1] != lane.values[(size_t) (next - lane.samples.begin())];
+        if (inRamp)
+            until = std::min<juce::int64> (until, rampStepSamples);
+    }
+    return (int) std::max<juce::int64> (1, until);
+}

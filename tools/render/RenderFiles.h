@@ -1,0 +1,51 @@
+#pragma once
+
+#include "RenderOptions.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+
+// The files a render reads and writes, all checked before any audio is processed.
+
+/** The files to write: each is the path given, or the target of the link given there. */
+struct RenderOutputs
+{
+    juce::File wav, png, plot, state;
+};
+
+/** Refuses (exit 3) an input that is not a regular file that can be read, and (exit 5) an
+    output, --png or --plot path that is the input, the state file or another of the outputs,
+    an existing directory, device, FIFO or socket, a link to nothing, or in a folder that does
+    not exist or cannot be written to. */
+RenderOutputs checkRenderFiles (const RenderOptions& options);
+
+/** An audio file opened for reading with the number of sample frames it really holds: a WAV,
+    RF64 or AIFF header that claims more than the file holds is not believed. */
+struct AudioInput
+{
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::int64 frames = 0;
+    juce::int64 claimedFrames = 0;
+};
+
+AudioInput openAudioInput (const juce::File& file, juce::AudioFormatManager& formats);
+
+/** Writes `file` through a temporary file beside it that is renamed over it on commit(); the
+    temporary file is removed when this object goes, and also when the process is stopped by
+    SIGINT or SIGTERM before that. */
+class TemporaryOutput
+{
+public:
+    explicit TemporaryOutput (const juce::File& target);
+    ~TemporaryOutput();
+
+    const juce::File& getFile() const noexcept { return temp.getFile(); }
+    bool commit();
+
+private:
+    juce::TemporaryFile temp;
+    int slot = -1;
+
+    JUCE_DECLARE_NON_COPYABLE (TemporaryOutput)
+};

@@ -1,0 +1,116 @@
+#include "RenderSetup.h"
+
+#include "presets/PresetManager.h"
+#include "processor/InputGuard.h"
+
+#include <cmath>
+
+// A number and nothing else; a choice by its index or its name, a switch as 0 or 1 (or on/off,
+// true/false).
+float parseParameterValue (juce::RangedAudioParameter& param, const juce::String& id, const juce::String& text)
+{
+    auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&param);
+    const bool isSwitch = dynamic_cast<juce::AudioParameterBool*> (&param) != nullptr;
+    if (choice != nullptr)
+        if (const int index = choice->choices.indexOf (text, true); index >= 0)
+            return (float) index;
+    if (isSwitch)
+    {
+        if (text.equalsIgnoreCase ("on") || text.equalsIgnoreCase ("true"))
+            return 1.0f;
+        if (text.equalsIgnoreCase ("off") || text.equalsIgnoreCase ("false"))
+            return 0.0f;
+    }
+
+    const auto value = inputguard::parseNumber (text, true);
+    const bool whole = value.has_value() && *value == std::floor (*value);
+    if (! value.has_value() || ! std::isfinite (*value) || ((choice != nullptr || isSwitch) && ! whole))
+        throw RenderError { "not a value for " + id + ": \"" + text + "\""
+                                + (choice != nullptr ? " (give an index or one of: " + choice->choices.joinIntoString (", ") + ")"
+                                                     : (isSwitch ? juce::String (" (give 0 or 1)") : juce::String())),
+                            exitcodes::setting };
+
+    const auto& range = param.getNormalisableRange();
+    if (*value < range.start || *value > range.end)
+        throw RenderError { "value out of range for " + id + ": " + text + " (accepts " + juce::String (range.start)
+                                + " to " + juce::String (range.end) + (param.getLabel().isNotEmpty() ? " " + param.getLabel() : juce::String())
+                                + ")",
+                            exitcodes::setting };
+    return (float) *value;
+}
+
+namespace
+{
+// A preset by name; the files the library refused are named with their reasons.
+void loadNamedPreset (PresetManager& presets, const juce::String& name)
+{
+    for (const auto& refused : presets.getRefusedFiles())
+        printWarning ("preset file " + refused.file.getFullPathName() + " skipped: it " + refused.reason);
+
+    if (! presets.getAllPresetNames().contains (name) || ! presets.loadPreset (name))
+    {
+        for (const auto& refused : presets.getRefusedFiles())
+            if (refused.file.getFileNameWithoutExtension() == name)
+                throw RenderError { "preset \"" + name + "\" cannot be loaded: " + refused.file.getFullPathName() + " " + refused.reason,
+                                    exitcodes::setting };
+        throw RenderError { "unknown preset \"" + name + "\"; known presets:\n  " + presets.getAllPresetNames().joinIntoString ("\n  "),
+                            exitcodes::setting };
+    }
+
+    for (const auto& preset : presets.presets)
+        if (preset.name == name)
+        {
+            for (const auto& note : preset.clampedValues)
+                printWarning ("preset \"" + name + "\": " + note);
+            break;
+        }
+}
+} // namespace
+
+// The processor's own restore, and nothing else, reads the state; what it refuses is an error.
+void restoreStateFile (SorvanelExpanderAudioProcessor& processor, const juce::File& file)
+{
+    juce::MemoryBlock state;
+    const auto name = file.getFullPathName();
+    if (const auto reason = inputguard::readFile (file, state, inputguard::maxDocumentBytes + 64, inputguard::Links::followed());
+        reason.isNotEmpty())
+        throw RenderError { "cannot read state file " + name + ": it " + reason, exitcodes::setting };
+
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    const auto& report = processor.getLastRestoreReport();
+    if (report.refusal.isNotEmpty())
+        throw RenderError { name + " is not a usable Sorvanel Expander state: " + report.refusal, exitcodes::setting };
+    if (report.parametersKeptBecause.isNotEmpty())
+        throw RenderError { name + " is not a usable Sorvanel Expander state: " + report.parametersKeptBecause, exitcodes::setting };
+    for (const auto& note : report.clampedValues)
+        printWarning (file.getFileName() + ": " + note);
+}
+
+void configureProcessor (SorvanelExpanderAudioProcessor& processor, const RenderOptions& options)
+{
+    if (options.stateFile != juce::File())
+        restoreStateFile (processor, options.stateFile);
+
+    if (options.preset.isNotEmpty())
+        loadNamedPreset (processor.getPresetManager(), options.preset);
+
+    if (options.presetFile != juce::File())
+        if (const auto reason = processor.getPresetManager().loadPresetFile (options.presetFile); reason.isNotEmpty())
+            throw RenderError { "cannot load preset file " + options.presetFile.getFullPathName() + ": it " + reason,
+                                exitcodes::setting };
+
+    for (const auto& [id, text] : options.settings)
+    {
+        auto* param = processor.parameters.getParameter (id);
+        if (param == nullptr)
+        {
+            juce::StringArray ids;
+            for (auto* p : processor.getParameters())
+                if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p))
+                    ids.add (withId->paramID);
+            throw RenderError { "unknown parameter id \"" + id + "\"; known ids: " + ids.joinIntoString (", "), exitcodes::setting };
+        }
+        param->setValueNotifyingHost (param->convertTo0to1 (parseParameterValue (*param, id, text)));
+    }
+}
+
