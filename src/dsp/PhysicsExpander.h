@@ -124,6 +124,21 @@ private:
         float attackCoeff, releaseCoeff, holdMs, releaseMs, stepMs, fs;
         float inverseFs, inverseMass, band; // derived once per call for the model's inner loop
         float jumpThresholdDb;
+
+        // Per-step factors of the model.
+        float stabilityCoeff;     // 0.999 * stability
+        float holdDecay;          // 0.999: an expired hold lets go of the held gain
+        float springLeak;         // 0.001: the mass's pull towards the envelope
+        float overshootPull;      // 0.1 * (damping - 1)
+        float smoothingCoeff;     // 0.999 per output sample
+        float smoothingIn;        // 1 - smoothingCoeff
+        float safetyAttackCoeff;  // the attack on a safety event: attackCoeff^(1 + safety / 100)
+
+        // Damping 1, safety off and force at most 1 (the defaults): the transients cannot change
+        // the gain, so the recursion is the envelope and the spring alone, computed for both
+        // channels at once; the input-only parts run before it and the transients after it.
+        bool plain;
+        bool physics; // the mass-spring-damper runs (modes 1 to 3 with a mass)
     };
 
     // The recursive state, held in locals (registers) while a chunk is computed.
@@ -141,13 +156,27 @@ private:
     static void processGroup (PhysicsExpander* const* engines, float* const* samples, int numSamples,
                               bool oversampled) noexcept;
 
+    // The recursion of one chunk for engines on the plain path (one or two, see BlockSettings).
+    void plainTargets (const BlockSettings&, Motion&, int count) noexcept;
+    static void plainRecursion (PhysicsExpander* const* engines, const BlockSettings* settings, Motion* motion,
+                                int numEngines, int count) noexcept;
+    void plainTransients (const BlockSettings&, Motion&, float envelopeBefore, int count) noexcept;
+
+    // The recursion of one chunk for the other engines: the targets (with the safety events) are
+    // worked out ahead, the recursion is compiled for the combination of features in use.
+    void generalTargets (const BlockSettings&, Motion&, int count) noexcept;
+    template <bool damped, bool physics>
+    static void generalRecursion (PhysicsExpander* const* engines, const BlockSettings* settings, Motion* motion,
+                                  int numEngines, int count) noexcept;
+    template <bool damped, bool physics>
+    static float generalStep (const BlockSettings&, Motion&, float level, float g, bool safetyEvent) noexcept;
+
     BlockSettings takeSettings() const noexcept;
     int gatherDetector (const float* samples, int start, int numSamples, int decimation, int& end) noexcept;
     void finishChunk (int count) noexcept;
-    void applyGains (float* samples, int start, int end, int count) noexcept;
+    void applyGains (const BlockSettings&, float* samples, int start, int end, int count, int decimation) noexcept;
     static float staticGain (const BlockSettings&, float level, float width) noexcept;
     void staticCurveBlock (const BlockSettings&, int count) noexcept;
-    static float computeGain (const BlockSettings&, Motion&, float level, float hardTarget, float curveGain) noexcept;
     static float physicalModel (const BlockSettings&, Motion&, float smoothed, bool safetyEvent) noexcept;
 
     int maxOversamplingBlock = 1000;
@@ -161,7 +190,10 @@ private:
     alignas (32) float chunkCurveGains[chunkSize] {};
     alignas (32) float chunkShape[chunkSize] {};
     alignas (32) float chunkGains[chunkSize] {};
-    int chunkPositions[chunkSize] {};
+    alignas (32) float chunkEnvelopes[chunkSize] {};
+    alignas (32) float chunkTargets[chunkSize] {};
+    bool chunkEvents[chunkSize] {}; // a safety event at this computation
+    int chunkFirst = 0; // the sample of the chunk's first computation; the others follow every `decimation` samples
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PhysicsExpander)
 };
