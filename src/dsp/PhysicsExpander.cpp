@@ -508,6 +508,8 @@ void PhysicsExpander::plainTargets (const BlockSettings& b, Motion& m, int count
 
     if (b.stability > 0.0f)
     {
+        // Serial, in the model's own arithmetic: the hold and the transients compare these
+        // values, so a rounding difference could flip a decision.
         float smoothed = m.smoothedTargetDb;
         for (int k = 0; k < count; ++k)
             g[k] = smoothed = g[k] + b.stabilityCoeff * (smoothed - g[k]);
@@ -662,28 +664,18 @@ void PhysicsExpander::plainTransients (const BlockSettings& b, Motion& m, float 
 {
     // The transient state machine, after the recursion: at damping 1 it never changes a gain, but
     // its state carries over to later blocks and settings.
+    // Written without branches: on noisy material the envelope crosses the target at random.
     const float retrigger = 12.0f * b.stability + 6.0f;
     bool active = m.transientActive;
     float value = m.transientValueDb, lastLevel = m.lastTransientLevelDb;
     for (int k = 0; k < count; ++k)
     {
         const float level = chunkLevels[k];
-        if (active && level > retrigger + lastLevel)
-        {
-            active = false;
-            lastLevel = level;
-        }
-        else
-        {
-            if (! active && envelopeBefore > chunkTargets[k] && envelopeBefore > 0.3f)
-            {
-                active = true;
-                value = envelopeBefore;
-                lastLevel = level;
-            }
-            if (active && value < 0.01f)
-                active = false;
-        }
+        const bool off = active & (level > retrigger + lastLevel);
+        const bool on = (! active) & (envelopeBefore > chunkTargets[k]) & (envelopeBefore > 0.3f);
+        lastLevel = (off | on) ? level : lastLevel;
+        value = on ? envelopeBefore : value;
+        active = (! off) & (active | on) & (! (value < 0.01f));
         envelopeBefore = chunkEnvelopes[k];
     }
     m.transientActive = active;
