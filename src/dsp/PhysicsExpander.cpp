@@ -2,6 +2,7 @@
 #include "VectorMath.h"
 
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 #include <emmintrin.h>
 
@@ -10,6 +11,9 @@ namespace
 // 1 - 0.999 and 0.9995 - 0.99 as the single-precision arithmetic of the model produces them.
 constexpr float outputSmoothingIn = 1.0f - 0.999f;
 constexpr float transientDecaySpan = 0.9995f - 0.99f;
+
+// The rate the model's per-step constants were tuned at.
+constexpr double referenceRate = 44100.0;
 
 } // namespace
 
@@ -73,6 +77,7 @@ void PhysicsExpander::updateOversamplingIfNeeded() noexcept
         return;
 
     const int factor = requestedOversamplingFactor;
+    const bool wasRunning = currentOversamplingFactor >= 2;
     currentOversamplingFactor = factor;
 
     if (factor < 2 || oversampler == nullptr)
@@ -81,7 +86,9 @@ void PhysicsExpander::updateOversamplingIfNeeded() noexcept
     }
     else
     {
-        oversampler->reset();
+        // Between 4x and 8x the filters are the same and keep their state: the audio runs on.
+        if (! wasRunning)
+            oversampler->reset();
         oversamplingLatency = (int) oversampler->getLatencyInSamples();
     }
 
@@ -108,15 +115,49 @@ void PhysicsExpander::clearModeState() noexcept
     position = 0.0f;
 }
 
-PhysicsExpander::BlockSettings PhysicsExpander::takeSettings() const noexcept
+PhysicsExpander::BlockSettings PhysicsExpander::takeSettings (bool oversampled) noexcept
 {
+    // The per-step factors cost a dozen powers, so the settings are derived again only when
+    // something they come from has changed (zero-initialised, so padding compares equal).
+    SettingsInputs in {};
+    in.threshold = thresholdDb;
+    in.ratio = ratio;
+    in.knee = kneeDb;
+    in.range = rangeDb;
+    in.force = forceMultiplier;
+    in.safety = safetyPercent;
+    in.stability = stabilityPercent;
+    in.damping = damping;
+    in.mass = mass;
+    in.attack = attackCoeff;
+    in.release = releaseCoeff;
+    in.hold = holdOff ? 0.0f : effectiveHoldMs.load();
+    in.releaseMs = effectiveReleaseMs;
+    in.jump = jumpThresholdDb;
+    in.rate = sampleRate;
+    in.mode = physicsMode;
+    in.factor = oversampled ? std::max (1, currentOversamplingFactor.load()) : 1;
+    in.oversampled = oversampled;
+
+    if (! lastSettingsValid || std::memcmp (&in, &lastInputs, sizeof (in)) != 0)
+    {
+        lastInputs = in;
+        lastSettings = deriveSettings (in);
+        lastSettingsValid = true;
+    }
+    return lastSettings;
+}
+
+PhysicsExpander::BlockSettings PhysicsExpander::deriveSettings (const SettingsInputs& in) noexcept
+{
+    const bool oversampled = in.oversampled;
     BlockSettings b {};
-    b.threshold = thresholdDb;
-    b.ratioMinusOne = ratio - 1.0f;
-    b.kneeWidth = kneeDb;
-    b.range = rangeDb;
-    b.mode = physicsMode;
-    b.force = forceMultiplier;
+    b.threshold = in.threshold;
+    b.ratioMinusOne = in.ratio - 1.0f;
+    b.kneeWidth = in.knee;
+    b.range = in.range;
+    b.mode = in.mode;
+    b.force = in.force;
 
     b.shaped = true;
     switch (b.mode)
@@ -130,35 +171,72 @@ PhysicsExpander::BlockSettings PhysicsExpander::takeSettings() const noexcept
         default: b.shaped = false; b.curveExponent = 1.0f; b.curveCap = b.range; break;
     }
 
-    b.safety = safetyPercent;
-    b.stability = stabilityPercent / 100.0f;
-    b.damp = damping;
+    b.safety = in.safety;
+    b.stability = in.stability / 100.0f;
+    b.damp = in.damping;
     b.dampingMix = std::min ((b.damp - 1.0f) / 100.0f, 1.0f);
     // Damping in the physical model: 0.999 / damping, in the model's log form.
     b.dampingFactor = b.damp <= 1.0f ? 0.999f : 0.999f * std::pow (10.0f, -3.0f * std::log10 (b.damp) / 3.0f);
-    b.massNow = mass;
-    b.attackCoeff = attackCoeff;
-    b.releaseCoeff = releaseCoeff;
-    b.holdMs = effectiveHoldMs;
-    b.releaseMs = effectiveReleaseMs;
-    b.fs = (float) sampleRate.load();
-    b.stepMs = 1000.0f / b.fs;
-    b.inverseFs = 1.0f / b.fs;
+    b.massNow = in.mass;
+    b.attackCoeff = in.attack;
+    b.releaseCoeff = in.release;
+    b.holdMs = in.hold;
+    b.releaseMs = in.releaseMs;
     b.inverseMass = 1.0f / std::max (0.1f, b.massNow);
     b.band = std::min (0.5f * b.range, 10.0f);
-    b.jumpThresholdDb = jumpThresholdDb;
+    b.jumpThresholdDb = in.jump;
 
-    b.stabilityCoeff = 0.999f * b.stability;
-    b.holdDecay = 0.999f;
-    b.springLeak = 0.001f;
-    b.overshootPull = 0.1f * (b.damp - 1.0f);
-    b.smoothingCoeff = 0.999f;
-    b.smoothingIn = outputSmoothingIn;
+    // The rates this call runs at: samples per second, and gain computations per second (with
+    // oversampling, one computation every `currentOversamplingFactor` oversampled samples).
+    const double baseRate = in.rate;
+    const double samplesPerSecond = oversampled ? baseRate * HalfBandOversampler::factor : baseRate;
+    const double computationsPerSecond = samplesPerSecond / in.factor;
+    b.fs = (float) computationsPerSecond;
+    b.stepMs = 1000.0f / b.fs;
+    b.inverseFs = 1.0f / b.fs;
+
+    // The attack and release coefficients are made for one computation per base-rate sample.
+    if (const double perComputation = baseRate / computationsPerSecond; perComputation != 1.0)
+    {
+        b.attackCoeff = (float) std::pow ((double) b.attackCoeff, perComputation);
+        b.releaseCoeff = (float) std::pow ((double) b.releaseCoeff, perComputation);
+    }
+
+    // The model's per-step factors were tuned at 44.1 kHz; each keeps its time constant at any
+    // rate. At 44.1 kHz (no oversampling) they are exactly the tuned values.
+    const double stepScale = referenceRate / computationsPerSecond;
+    const auto perStep = [stepScale] (float factor)
+    { return stepScale == 1.0 ? factor : (float) std::pow ((double) factor, stepScale); };
+    const auto pullPerStep = [stepScale] (float pull)
+    { return stepScale == 1.0 || pull >= 1.0f ? pull : 1.0f - (float) std::pow (1.0 - (double) pull, stepScale); };
+
+    b.stepScale = stepScale;
+    b.stabilityCoeff = perStep (0.999f * b.stability);
+    b.holdDecay = perStep (0.999f);
+    b.transientDecay = perStep (0.9995f - b.dampingMix * transientDecaySpan);
+    b.glideCoeff = perStep (0.99f - 0.05f * b.dampingMix);
+    b.dampingFactor44 = b.dampingFactor;
+    b.dampingFactor = perStep (b.dampingFactor44);
+    b.forcedDamping = forcedDampingFactor (b, b.force);
+    b.springLeak = pullPerStep (0.001f);
+    b.overshootPull = pullPerStep (0.1f * (b.damp - 1.0f));
+
+    const double sampleScale = referenceRate / samplesPerSecond;
+    b.smoothingCoeff = sampleScale == 1.0 ? 0.999f : (float) std::pow ((double) 0.999f, sampleScale);
+    b.smoothingIn = sampleScale == 1.0 ? outputSmoothingIn : 1.0f - b.smoothingCoeff;
     b.safetyAttackCoeff = b.safety > 0.01f ? std::pow (b.attackCoeff, 1.0f + b.safety / 100.0f) : b.attackCoeff;
 
     b.physics = b.mode != 0 && b.massNow > 0.0f;
     b.plain = b.damp == 1.0f && b.safety <= 0.01f && b.force <= 1.0f;
     return b;
+}
+
+float PhysicsExpander::forcedDampingFactor (const BlockSettings& b, float force) noexcept
+{
+    // A force above 1 lets the mass move more freely while it is far from the envelope.
+    const float q = std::min ((force - 1.0f) / 40.0f, 0.5f);
+    const float tuned = 1.0f - (1.0f - q) * (1.0f - b.dampingFactor44);
+    return b.stepScale == 1.0 ? tuned : (float) std::pow ((double) tuned, b.stepScale);
 }
 
 float PhysicsExpander::staticGain (const BlockSettings& b, float level, float width) noexcept
@@ -245,7 +323,7 @@ forcedinline float PhysicsExpander::physicalModel (const BlockSettings& b, Motio
     // A damped transient glides instead of integrating.
     if (b.damp > 1.0f && m.transientActive)
     {
-        const float k = 0.99f - 0.05f * b.dampingMix;
+        const float k = b.glideCoeff;
         return k * m.position + (1.0f - k) * smoothed;
     }
 
@@ -283,10 +361,7 @@ forcedinline float PhysicsExpander::physicalModel (const BlockSettings& b, Motio
 
     float z = b.dampingFactor;
     if (f > 1.0f && std::abs (error) > 0.5f)
-    {
-        const float q = std::min ((f - 1.0f) / 40.0f, 0.5f);
-        z = 1.0f - (1.0f - q) * (1.0f - z);
-    }
+        z = f == b.force ? b.forcedDamping : forcedDampingFactor (b, f); // a safety event raised the force
 
     v *= z;
     float p = m.position + v * b.inverseFs;
@@ -332,12 +407,15 @@ void PhysicsExpander::storeMotion (const Motion& m) noexcept
     transientActive = m.transientActive;
 }
 
-int PhysicsExpander::gatherDetector (const float* samples, int start, int numSamples, int decimation, int& end) noexcept
+int PhysicsExpander::gatherDetector (const float* samples, int start, int numSamples, int decimation, bool oversampled,
+                                     int& end) noexcept
 {
     // The detector runs sample by sample; every `decimation` samples a gain computation is due,
     // whose detector magnitude and position are noted. Returns how many were noted; `end` is
     // the first sample not yet seen.
-    const float b0 = hpfB0, b1 = hpfB1, b2 = hpfB2, a1 = hpfA1, a2 = hpfA2;
+    const float b0 = oversampled ? hpfOversampledB0 : hpfB0, b1 = oversampled ? hpfOversampledB1 : hpfB1,
+                b2 = oversampled ? hpfOversampledB2 : hpfB2, a1 = oversampled ? hpfOversampledA1 : hpfA1,
+                a2 = oversampled ? hpfOversampledA2 : hpfA2;
 
     if (b0 == 0.0f)
     {
@@ -730,7 +808,7 @@ forcedinline float PhysicsExpander::generalStep (const BlockSettings& b, Motion&
         {
             if (damped)
             {
-                m.transientValueDb *= 0.9995f - b.dampingMix * transientDecaySpan;
+                m.transientValueDb *= b.transientDecay;
                 g = std::min (g, b.dampingMix * m.transientValueDb + (1.0f - b.dampingMix) * g);
             }
             if (m.transientValueDb < 0.01f)
@@ -806,7 +884,7 @@ void PhysicsExpander::processGroup (PhysicsExpander* const* engines, float* cons
         auto& engine = *engines[e];
         if (engine.modeStatePending.exchange (false))
             engine.clearModeState();
-        settings[e] = engine.takeSettings();
+        settings[e] = engine.takeSettings (oversampled);
         gainDb[e] = engine.currentGainDb;
         motion[e] = engine.loadMotion();
     }
@@ -837,7 +915,7 @@ void PhysicsExpander::processGroup (PhysicsExpander* const* engines, float* cons
         // Every engine sees the same positions: same length, same decimation, same counter.
         int count = 0, end = i;
         for (int e = 0; e < numEngines; ++e)
-            count = engines[e]->gatherDetector (samples[e], i, numSamples, decimation, end);
+            count = engines[e]->gatherDetector (samples[e], i, numSamples, decimation, oversampled, end);
 
         if (count > 0)
         {

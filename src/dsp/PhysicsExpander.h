@@ -61,6 +61,7 @@ public:
     RelaxedAtomic<float> attackMs { 10.0f };
     RelaxedAtomic<float> releaseMs { 100.0f };
     RelaxedAtomic<float> holdMs { 0.0f };
+    RelaxedAtomic<bool> holdOff { false }; // no hold at all, in manual and tempo-synced timing alike
     RelaxedAtomic<float> kneeDb { 2.0f };
     RelaxedAtomic<float> rangeDb { 20.0f };
     RelaxedAtomic<int> physicsMode { 2 };
@@ -76,6 +77,9 @@ public:
     // Detector filter memory and coefficients (hpfB0 == 0 means no filter).
     float hpfX1 = 0.0f, hpfX2 = 0.0f, hpfY1 = 0.0f, hpfY2 = 0.0f;
     RelaxedAtomic<float> hpfB0 { 0.0f }, hpfB1 { 0.0f }, hpfB2 { 0.0f }, hpfA1 { 0.0f }, hpfA2 { 0.0f };
+    // The same filter for the oversampled rate, where the detector then runs.
+    RelaxedAtomic<float> hpfOversampledB0 { 0.0f }, hpfOversampledB1 { 0.0f }, hpfOversampledB2 { 0.0f },
+        hpfOversampledA1 { 0.0f }, hpfOversampledA2 { 0.0f };
 
     float smoothedTargetDb = 0.0f;
     float lastStaticTargetDb = 0.0f;
@@ -125,12 +129,18 @@ private:
         float inverseFs, inverseMass, band; // derived once per call for the model's inner loop
         float jumpThresholdDb;
 
-        // Per-step factors of the model.
+        // Per-step factors of the model, each a time constant: the values below are those of
+        // a gain computation at 44.1 kHz raised to the power 44100 / (computations per second).
+        double stepScale;         // 44100 / computations per second
         float stabilityCoeff;     // 0.999 * stability
         float holdDecay;          // 0.999: an expired hold lets go of the held gain
+        float transientDecay;     // 0.9995 - m * (0.9995 - 0.99)
+        float glideCoeff;         // 0.99 - 0.05 * m
+        float dampingFactor44;    // the velocity damping as at 44.1 kHz
+        float forcedDamping;      // the damping under a large error with a force above 1
         float springLeak;         // 0.001: the mass's pull towards the envelope
         float overshootPull;      // 0.1 * (damping - 1)
-        float smoothingCoeff;     // 0.999 per output sample
+        float smoothingCoeff;     // 0.999 per output sample (at the rate the samples run)
         float smoothingIn;        // 1 - smoothingCoeff
         float safetyAttackCoeff;  // the attack on a safety event: attackCoeff^(1 + safety / 100)
 
@@ -171,15 +181,29 @@ private:
     template <bool damped, bool physics>
     static float generalStep (const BlockSettings&, Motion&, float level, float g, bool safetyEvent) noexcept;
 
-    BlockSettings takeSettings() const noexcept;
-    int gatherDetector (const float* samples, int start, int numSamples, int decimation, int& end) noexcept;
+    // Everything the block settings are derived from.
+    struct SettingsInputs
+    {
+        float threshold, ratio, knee, range, force, safety, stability, damping, mass, attack, release, hold, releaseMs, jump;
+        double rate;
+        int mode, factor;
+        bool oversampled;
+    };
+
+    BlockSettings takeSettings (bool oversampled) noexcept;
+    static BlockSettings deriveSettings (const SettingsInputs&) noexcept;
+    int gatherDetector (const float* samples, int start, int numSamples, int decimation, bool oversampled, int& end) noexcept;
     void finishChunk (int count) noexcept;
     void applyGains (const BlockSettings&, float* samples, int start, int end, int count, int decimation) noexcept;
     static float staticGain (const BlockSettings&, float level, float width) noexcept;
     void staticCurveBlock (const BlockSettings&, int count) noexcept;
     static float physicalModel (const BlockSettings&, Motion&, float smoothed, bool safetyEvent) noexcept;
+    static float forcedDampingFactor (const BlockSettings&, float force) noexcept;
 
     int maxOversamplingBlock = 1000;
+    SettingsInputs lastInputs {};
+    BlockSettings lastSettings {};
+    bool lastSettingsValid = false;
     std::atomic<bool> modeStatePending { false };
     float currentTargetGain = 1.0f; // linear target of currentGainDb
 

@@ -287,7 +287,7 @@ void SorvanelExpanderAudioProcessorEditor::activateAbSlot (int slot)
     [[maybe_unused]] const auto flushed = processorRef.parameters.copyState();
 
     // The slot's own tree becomes the live one, so changes made from now on are kept in the slot.
-    processorRef.parameters.replaceState (tree);
+    processorRef.installPresetTree (tree);
     library.notifyPresetLoaded (name);
 }
 

@@ -47,10 +47,10 @@ void SorvanelExpanderAudioProcessorEditor::timerCallback()
     }
 
     // 2. A preset name restored with the state goes to the preset library.
-    if (proc.pendingPresetName.isNotEmpty())
+    // Taken under the lock its writer holds: a host may restore a state on another thread.
+    if (const auto restoredName = proc.takePendingPresetName(); restoredName.isNotEmpty())
     {
-        proc.getPresetManager().setCurrentPresetName (proc.pendingPresetName);
-        proc.pendingPresetName.clear();
+        proc.getPresetManager().setCurrentPresetName (restoredName);
         updatePresetComboBox(); // show the restored name, not "Select Preset..."
     }
 
@@ -325,6 +325,15 @@ void SorvanelExpanderAudioProcessorEditor::handleParameterChange (const juce::St
         // lastRangeValue already holds the range the editor opened with, so the first change is a
         // real move and is linked like any other (dropping it would leave the output unbalanced).
         ignoreNextRangeChange = false;
+
+        // A state, preset or A/B slot brings its own makeup along with its range: the link
+        // follows moves of the range from there on, not the install itself.
+        if (const int installs = processorRef.treeInstallCount.load(); installs != seenTreeInstalls)
+        {
+            seenTreeInstalls = installs;
+            lastRangeValue = processorRef.rangeOfLastInstall.load();
+        }
+
         if (linkToggle.isOn && parameterValue ("autoGain") < 0.5f)
         {
             // The knob holds the newest manual makeup (its write may still be on its way), unless it

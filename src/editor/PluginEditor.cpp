@@ -46,6 +46,7 @@ SorvanelExpanderAudioProcessorEditor::SorvanelExpanderAudioProcessorEditor (Sorv
     // 4. The range-output link listens to range.
     processorRef.parameters.addParameterListener ("range", this);
     lastRangeValue = parameterValue ("range");
+    seenTreeInstalls = processorRef.treeInstallCount.load();
 
     // 5. Mode and automation buttons, attachments, oversampling switch and preset bar.
     auto& apvts = processorRef.parameters;

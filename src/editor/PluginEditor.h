@@ -196,6 +196,7 @@ public:
     bool assistExpanded = false;
     float lastRangeValue = 0.0f;
     bool ignoreNextRangeChange = true;
+    int seenTreeInstalls = 0; // the processor's treeInstallCount the link last saw
     int physicsCheckCounter = 0;
     bool showExpCurveFlag = true, showOutCurveFlag = true, showDirtEffectFlag = true, glowEnabledFlag = false;
     bool showWaveformBarsFlag = true, clampWaveformsFlag = true;

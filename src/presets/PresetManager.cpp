@@ -87,13 +87,8 @@ void PresetManager::readPresetFile (const juce::File& file)
 
     // Whatever a file's "isFactory" claims, only compiled-in presets are factory presets.
 
-    if (root->hasAttribute (savedBPMAttribute))
-    {
-        // A tempo that is not a usable one (unparseable, zero, negative, infinite) is ignored.
-        const auto bpm = root->getDoubleAttribute (savedBPMAttribute);
-        if (std::isfinite (bpm) && bpm > 0.0)
-            processor.savedBPM = bpm;
-    }
+    // A scan only reads: the "savedBPM" a file carries is not the host's tempo, and taking it
+    // would look like a tempo change to tempo sync.
 
     auto tree = inputguard::withoutNonFiniteValues (juce::ValueTree::fromXml (*root));
     if (tree.isValid())
@@ -159,7 +154,7 @@ bool PresetManager::loadPreset (const juce::String& nameToLoad)
     if (index < 0)
         return false;
 
-    parameters.replaceState (withUnsetParametersKept (presets.getReference (index).state));
+    processor.installPresetTree (withUnsetParametersKept (presets.getReference (index).state));
     setCurrentPresetName (name);
     notifyPresetLoaded (name);
     return true;

@@ -52,31 +52,35 @@ void SorvanelExpanderAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
         return;
     }
 
-    // Oversampling requests take effect here, on the audio thread: the oversamplers were built
-    // at preparation, so switching only changes the factor and resets the filters.
-    for (auto& expander : expanders)
-        expander->updateOversamplingIfNeeded();
-
     writeDisplayPoints (buffer);
 
-    if (readParam (bypassParam, 0.0f) > 0.5f)
+    // Switches take effect here, on the audio thread. A change that moves the latency waits
+    // until the output has faded out (see Switching.cpp); before anything has been heard, every
+    // switch simply takes its state.
+    const bool bypassWanted = readParam (bypassParam, 0.0f) > 0.5f;
+    beginSwitches (bypassWanted);
+
+    if (bypassWanted && isFullyBypassed())
     {
-        if (lookaheadActive && lookaheadSamples > 0)
-        {
-            const int channels = std::min (numChannels, (int) bypassDelayLines.size());
-            for (int ch = 0; ch < channels; ++ch)
-            {
-                auto& line = bypassDelayLines[(size_t) ch];
-                auto* data = buffer.getWritePointer (ch);
-                for (int i = 0; i < numSamples; ++i)
-                {
-                    line.pushSample (0, data[i]);
-                    data[i] = line.popSample (0);
-                }
-            }
-        }
+        // The input, delayed by exactly the latency the host compensates: bit for bit.
+        for (int ch = 0; ch < numChannels; ++ch)
+            delayForBypass (ch, buffer.getReadPointer (ch), buffer.getWritePointer (ch), numSamples);
+        holdGainsAtTheirTargets();
+        wasFullyBypassed = true;
         return;
     }
+
+    applyLatencyAndLookaheadChanges (false);
+    leaveFullBypassIfNeeded();
+
+    // The bypassed signal runs alongside while a bypass crossfade needs it.
+    const bool bypassCrossfade = bypassWanted || bypassAmount > 0.0f;
+    if (bypassCrossfade && (bypassBuffer.getNumChannels() < numChannels || bypassBuffer.getNumSamples() < numSamples))
+        bypassBuffer.setSize (std::max (numChannels, bypassBuffer.getNumChannels()),
+                              std::max (numSamples, bypassBuffer.getNumSamples()), true, false, true);
+    for (int ch = 0; ch < numChannels; ++ch)
+        delayForBypass (ch, buffer.getReadPointer (ch), bypassCrossfade ? bypassBuffer.getWritePointer (ch) : nullptr,
+                        numSamples);
 
     // A non-finite sample would poison every filter and envelope it reaches: it becomes silence.
     for (int ch = 0; ch < numChannels; ++ch)
@@ -101,8 +105,6 @@ void SorvanelExpanderAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
     inputPeakLevel = std::max (peak, 0.92f * inputPeakLevel);
     const double sampleCount = (double) numChannels * numSamples;
     const double inputRms = std::sqrt (inputSquares / sampleCount);
-
-    applyLatencyAndLookaheadChanges();
 
     // The dry buffer only ever grows: AudioBuffer::setSize allocates anew when a block is longer
     // than the last one, even if an earlier, longer block already made room.
@@ -144,6 +146,10 @@ void SorvanelExpanderAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
     applySmoothedGain (outputGainSmoother, buffer, numChannels,
                        outputGainParam != nullptr ? decibelsToGainOrSilence (readParam (outputGainParam, 0.0f)) : 1.0f);
 
+    if (bypassCrossfade)
+        crossfadeWithBypass (buffer, bypassWanted);
+    applySwitchFade (buffer);
+
     // Output guard: latch the first clip, keep the output bounded and finite.
     float outputPeak = 0.0f;
     for (int ch = 0; ch < numChannels; ++ch)
@@ -160,10 +166,20 @@ void SorvanelExpanderAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
     updateKneeGlow();
 }
 
-void SorvanelExpanderAudioProcessor::applyLatencyAndLookaheadChanges()
+void SorvanelExpanderAudioProcessor::holdGainsAtTheirTargets() noexcept
 {
-    const bool oversamplingOn = readParam (oversamplingParam, 0.0f) > 0.5f;
-    const int oversamplingLatency = (! expanders.empty() && oversamplingOn) ? expanders.front()->oversamplingLatency.load() : 0;
+    // While bypassed the gains stand where the parameters put them, so leaving the bypass
+    // crossfades into the processed signal at its proper level (not from a fade-in).
+    inputGainSmoother.setCurrentAndTargetValue (inputGainParam != nullptr ? decibelsToGainOrSilence (readParam (inputGainParam, 0.0f)) : 1.0f);
+    outputGainSmoother.setCurrentAndTargetValue (outputGainParam != nullptr ? decibelsToGainOrSilence (readParam (outputGainParam, 0.0f)) : 1.0f);
+    makeupGainSmoother.setCurrentAndTargetValue (decibelsToGainOrSilence (effectiveMakeupDb.load()));
+    mixSmoother.setCurrentAndTargetValue (mixParam != nullptr ? readParam (mixParam, 100.0f) / 100.0f : 1.0f);
+}
+
+void SorvanelExpanderAudioProcessor::applyLatencyAndLookaheadChanges (bool lookaheadMayChange)
+{
+    // The latency of the oversampling that runs (a request not yet applied adds none).
+    const int oversamplingLatency = expanders.empty() ? 0 : expanders.front()->oversamplingLatency.load();
 
     if (oversamplingLatency != reportedOversamplingLatency)
     {
@@ -174,9 +190,10 @@ void SorvanelExpanderAudioProcessor::applyLatencyAndLookaheadChanges()
     }
 
     bool lookaheadStateChanged = false;
-    if (lookaheadChangePending.load())
+    const bool lookaheadWanted = readParam (lookaheadParam, 0.0f) > 0.5f;
+    if (lookaheadChangePending.load() && (lookaheadMayChange || lookaheadWanted == lookaheadActive.load()))
     {
-        const bool nowActive = readParam (lookaheadParam, 0.0f) > 0.5f;
+        const bool nowActive = lookaheadWanted;
         lookaheadStateChanged = nowActive != lookaheadActive.load();
         lookaheadActive = nowActive;
         lookaheadChangePending = false;
@@ -191,23 +208,7 @@ void SorvanelExpanderAudioProcessor::applyLatencyAndLookaheadChanges()
         }
 
         if (lookaheadStateChanged)
-            for (auto& detector : lookaheadRings)
-            {
-                std::fill (detector.segmentPeaks.begin(), detector.segmentPeaks.end(), 0.0f);
-                detector.partialPeak = detector.windowPeak = 0.0f;
-                detector.partialCount = 0;
-            }
-        if (lookaheadStateChanged)
-            std::fill (lookaheadLevels.begin(), lookaheadLevels.end(), 0.0f);
-
-        if (lookaheadStateChanged)
-        {
-            for (auto& line : bypassDelayLines)
-            {
-                line.reset();
-                line.setDelay (std::min (delay, (float) line.getMaximumDelayInSamples()));
-            }
-        }
+            resetLookaheadDetection();
     }
 
     const int total = reportedOversamplingLatency + (lookaheadActive ? lookaheadSamples : 0);
@@ -217,7 +218,27 @@ void SorvanelExpanderAudioProcessor::applyLatencyAndLookaheadChanges()
         reportedTotalLatency = total;
         for (auto& line : dryDelayLines)
             line.setDelay ((float) total);
+
+        // The bypassed signal is delayed by exactly what the host compensates. The lines held
+        // audio for the old delay (or none): they restart while the output is faded out.
+        for (auto& line : bypassDelayLines)
+        {
+            line.reset();
+            line.setDelay ((float) std::min (total, line.getMaximumDelayInSamples()));
+        }
     }
+}
+
+void SorvanelExpanderAudioProcessor::resetLookaheadDetection() noexcept
+{
+    for (auto& detector : lookaheadRings)
+    {
+        std::fill (detector.segmentPeaks.begin(), detector.segmentPeaks.end(), 0.0f);
+        detector.partialPeak = detector.windowPeak = 0.0f;
+        detector.partialCount = 0;
+        detector.x1 = detector.x2 = detector.y1 = detector.y2 = 0.0f;
+    }
+    std::fill (lookaheadLevels.begin(), lookaheadLevels.end(), 0.0f);
 }
 
 void SorvanelExpanderAudioProcessor::processChannels (juce::AudioBuffer<float>& buffer, float mixFraction,
@@ -264,11 +285,10 @@ void SorvanelExpanderAudioProcessor::processChannels (juce::AudioBuffer<float>& 
                 auto& dryLine = dryDelayLines[(size_t) ch];
                 auto& line = lookaheadDelayLines[(size_t) ch];
                 auto* dry = dryBuffer.getWritePointer (ch);
-                float piecePeak = 0.0f;
+                const float piecePeak = detectorPeak (ch, data[ch] + start, length);
                 for (int i = start; i < start + length; ++i)
                 {
                     const float x = data[ch][i];
-                    piecePeak = std::max (piecePeak, std::abs (x));
                     if (feedDry)
                     {
                         dryLine.pushSample (0, x);
@@ -302,7 +322,7 @@ void SorvanelExpanderAudioProcessor::processEngines (float* const* channels, int
 {
     auto oversampling = [] (const PhysicsExpander& e)
     {
-        return e.oversampler != nullptr && e.currentOversamplingFactor >= 2 && ! e.oversamplingChangePending.load();
+        return e.oversampler != nullptr && e.currentOversamplingFactor >= 2;
     };
 
     // The common stereo case runs both engines side by side (their recursions overlap on the CPU).
@@ -338,6 +358,34 @@ void SorvanelExpanderAudioProcessor::processEngines (float* const* channels, int
         processExpander (*expanders[(size_t) ch], channels[ch] + start, length);
 }
 
+float SorvanelExpanderAudioProcessor::detectorPeak (int channel, const float* samples, int count) noexcept
+{
+    // The coming audio is judged as the engine's detector will hear it: through its high-pass.
+    const auto& engine = *expanders[(size_t) channel];
+    const float b0 = engine.hpfB0;
+    float peak = 0.0f;
+    if (b0 == 0.0f)
+    {
+        for (int i = 0; i < count; ++i)
+            peak = std::max (peak, std::abs (samples[i]));
+        return peak;
+    }
+
+    const float b1 = engine.hpfB1, b2 = engine.hpfB2, a1 = engine.hpfA1, a2 = engine.hpfA2;
+    auto& d = lookaheadRings[(size_t) channel];
+    for (int i = 0; i < count; ++i)
+    {
+        const float x = samples[i];
+        const float y = b0 * x + b1 * d.x1 + b2 * d.x2 - a1 * d.y1 - a2 * d.y2;
+        d.x2 = d.x1;
+        d.x1 = x;
+        d.y2 = d.y1;
+        d.y1 = y;
+        peak = std::max (peak, std::abs (y));
+    }
+    return peak;
+}
+
 void SorvanelExpanderAudioProcessor::updateLookaheadLevel (int channel, float piecePeak, int pieceLength)
 {
     auto& detector = lookaheadRings[(size_t) channel];
@@ -362,7 +410,7 @@ void SorvanelExpanderAudioProcessor::processExpander (PhysicsExpander& expander,
 {
     auto* oversampler = expander.oversampler.get();
 
-    if (oversampler != nullptr && expander.currentOversamplingFactor >= 2 && ! expander.oversamplingChangePending.load())
+    if (oversampler != nullptr && expander.currentOversamplingFactor >= 2)
     {
         // The oversampler was prepared for blocks of a fixed size; longer blocks go in pieces.
         const int maxBlock = expander.getMaxOversamplingBlock();

@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "TimingOffsets.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,7 @@ void SorvanelExpanderAudioProcessor::pushSettingsToExpander (PhysicsExpander& ex
     const float hold = readParam (holdParam, 0.0f);
     const bool holdSnaps = readParam (noteGridParam, 1.0f) > 0.5f && hold <= 0.1f;
     const bool holdOff = readParam (holdBypassParam, 0.0f) > 0.5f || holdSnaps;
+    expander.holdOff = holdOff;
 
     if (readParam (bpmSyncParam, 0.0f) > 0.5f)
     {
@@ -53,23 +55,30 @@ void SorvanelExpanderAudioProcessor::pushSettingsToExpander (PhysicsExpander& ex
     expander.stabilityPercent = readParam (stabilityParam, 0.0f);
     expander.scHpfHz = readParam (scHPFParam, 0.0f);
 
-    // Detector high-pass: second-order Butterworth by the bilinear transform.
+    // Detector high-pass: second-order Butterworth by the bilinear transform, for the base rate
+    // and for the oversampled rate (the detector runs at whichever rate the audio does).
     const double engineRate = expander.sampleRate;
-    if (expander.scHpfHz > 0.0f && engineRate > 0.0)
+    const auto setHighPass = [cutoff = expander.scHpfHz.load()] (double rate, auto& b0, auto& b1, auto& b2, auto& a1, auto& a2)
     {
-        const float k = std::tan (juce::MathConstants<float>::pi * expander.scHpfHz / (float) engineRate);
-        const float root2 = juce::MathConstants<float>::sqrt2;
-        const float n = 1.0f / (1.0f + root2 * k + k * k);
-        expander.hpfB1 = -2.0f * n;
-        expander.hpfB2 = n;
-        expander.hpfA1 = 2.0f * (k * k - 1.0f) * n;
-        expander.hpfA2 = (1.0f - root2 * k + k * k) * n;
-        expander.hpfB0 = n; // last: a reader that sees the filter on sees its coefficients
-    }
-    else
-    {
-        expander.hpfB0 = 0.0f;
-    }
+        if (cutoff > 0.0f && rate > 0.0)
+        {
+            const float k = std::tan (juce::MathConstants<float>::pi * cutoff / (float) rate);
+            const float root2 = juce::MathConstants<float>::sqrt2;
+            const float n = 1.0f / (1.0f + root2 * k + k * k);
+            b1 = -2.0f * n;
+            b2 = n;
+            a1 = 2.0f * (k * k - 1.0f) * n;
+            a2 = (1.0f - root2 * k + k * k) * n;
+            b0 = n; // last: a reader that sees the filter on sees its coefficients
+        }
+        else
+        {
+            b0 = 0.0f;
+        }
+    };
+    setHighPass (engineRate, expander.hpfB0, expander.hpfB1, expander.hpfB2, expander.hpfA1, expander.hpfA2);
+    setHighPass (engineRate * HalfBandOversampler::factor, expander.hpfOversampledB0, expander.hpfOversampledB1,
+                 expander.hpfOversampledB2, expander.hpfOversampledA1, expander.hpfOversampledA2);
 
     const int choice = (int) readParam (oversamplingParam, 0.0f);
     const int factor = choice == 1 ? 4 : (choice == 2 ? 8 : 1);
@@ -77,6 +86,12 @@ void SorvanelExpanderAudioProcessor::pushSettingsToExpander (PhysicsExpander& ex
     {
         expander.requestedOversamplingFactor = factor;
         expander.oversamplingChangePending = true;
+    }
+    else if (expander.currentOversamplingFactor == factor && expander.requestedOversamplingFactor != factor)
+    {
+        // Back to the factor in use before the request was applied: nothing is left to change.
+        expander.requestedOversamplingFactor = factor;
+        expander.oversamplingChangePending = false;
     }
 }
 
@@ -183,6 +198,20 @@ void SorvanelExpanderAudioProcessor::parameterChanged (const juce::String& param
                 bpmSyncHoldOffset = 0.0f;
                 bpmSyncReleaseOffset = 0.0f;
                 syncPresetApplied = false;
+                bpmSyncWasOn = true;
+
+                // The engines now run on note values: the bases and the knobs follow them, so
+                // what is shown is what is heard and later edits are offsets from the notes.
+                for (auto& expander : expanders)
+                    pushSettingsToExpander (*expander);
+                updateTimingParametersForBPMSync();
+                if (! expanders.empty())
+                {
+                    // A tilt moved the shown times off the notes: the engines take them too.
+                    bpmSyncAttackOffset = timing::offsetFromKnob (readParam (attackParam, 10.0f), baseAttackMs);
+                    bpmSyncHoldOffset = timing::offsetFromKnob (readParam (holdParam, 0.0f), baseHoldMs);
+                    bpmSyncReleaseOffset = timing::offsetFromKnob (readParam (releaseParam, 100.0f), baseReleaseMs);
+                }
             }
             bpmSyncWasOn = true;
         }

@@ -70,7 +70,9 @@ SorvanelExpanderAudioProcessor::SorvanelExpanderAudioProcessor()
 
     for (auto* id : { "threshold", "ratio", "attack", "release", "hold", "knee", "range", "physicsMode",
                       "forceMultiplier", "damping", "bpmSync", "bpmSyncMode", "tilt", "safety", "stability",
-                      "scHPF", "outputGain", "autoGain", "oversampling", "autoThreshold", "intAuto", "lookahead" })
+                      "scHPF", "outputGain", "autoGain", "oversampling", "autoThreshold", "intAuto", "lookahead",
+                      // The hold switches reach the engines when they are switched, not at some later change.
+                      "holdBypass", "noteGrid" })
         parameters.addParameterListener (id, this);
 }
 
@@ -164,13 +166,14 @@ void SorvanelExpanderAudioProcessor::prepareToPlay (double sampleRate, int sampl
         lookaheadPiecePeaks.push_back (0.0f);
     }
 
+    // The bypass delays by the whole reported latency: lookahead plus oversampling.
+    const int oversamplingLatency = expanders.empty() || expanders.front()->oversampler == nullptr
+                                        ? 0
+                                        : (int) expanders.front()->oversampler->getLatencyInSamples();
     bypassDelayLines.clear();
     for (int ch = 0; ch < numChannels; ++ch)
-    {
-        auto line = makeDelayLine (lookaheadSamples + 64);
-        line.setDelay ((float) std::min (lookaheadSamples, line.getMaximumDelayInSamples()));
-        bypassDelayLines.push_back (std::move (line));
-    }
+        bypassDelayLines.push_back (makeDelayLine (lookaheadSamples + oversamplingLatency + 64));
+    prepareSwitches (sampleRate, numChannels, maxBlock);
 
     if (dryBuffer.getNumChannels() != numChannels || dryBuffer.getNumSamples() != maxBlock)
         dryBuffer.setSize (numChannels, maxBlock, false, false, false);

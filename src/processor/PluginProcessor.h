@@ -76,6 +76,17 @@ public:
         Safe against a host restoring the state from another thread. */
     juce::String takePendingPresetName();
 
+    /** Installs a preset's or an A/B slot's parameter tree; the tree itself becomes the live one.
+        The timing reactions are held back as for a state restore, so the times, tilt and makeup
+        come out exactly as stored. Message thread. */
+    void installPresetTree (const juce::ValueTree& tree);
+
+    /** Counts parameter-tree installs (state restore, preset load, A/B swap) together with the
+        range the last one brought, so that the editor's range-output link can tell a load from
+        a move of the range. */
+    std::atomic<int> treeInstallCount { 0 };
+    std::atomic<float> rangeOfLastInstall { 6.0f };
+
     /** The preset library, created on first request (message thread only). */
     PresetManager& getPresetManager();
     bool hasPresetManager() const noexcept { return presetManager != nullptr; }
@@ -186,6 +197,18 @@ private:
     int reportedTotalLatency = -1;
     std::vector<DelayLine> bypassDelayLines;
     juce::AudioBuffer<float> dryBuffer;
+
+    // Switching state (audio thread).
+    juce::AudioBuffer<float> bypassBuffer; // the bypassed signal, while a bypass crossfade needs it
+    float bypassAmount = 0.0f;             // 0 processed, 1 bypassed
+    float bypassStep = 0.0f;               // per sample: 15 ms from one end to the other
+    int bypassPrimeRemaining = 0;          // samples the processing path needs to fill after a bypass
+    bool wasFullyBypassed = false;
+    float switchLevel = 1.0f;              // output level around a latency change, 0 to 1
+    float switchStep = 0.0f;               // per sample: 10 ms to fade out, 10 ms to fade in
+    bool switchFadingOut = false;
+    int switchMuteRemaining = 0;           // silent samples while the new path fills
+    bool freshlyPrepared = true;           // nothing heard since the last preparation
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> inputGainSmoother { 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGainSmoother { 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> makeupGainSmoother { 0.0f };
@@ -207,6 +230,7 @@ private:
         float partialPeak = 0.0f;        // the segment being filled
         int partialCount = 0;
         float windowPeak = 0.0f;         // max over segmentPeaks
+        float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f; // the detector high-pass's memory
     };
     std::vector<LookaheadDetector> lookaheadRings;
     std::vector<float> lookaheadLevels;
@@ -272,7 +296,20 @@ private:
     void processEngines (float* const* channels, int numChannels, int start, int length);
     void processExpander (PhysicsExpander& expander, float* samples, int numSamples);
     void updateLookaheadLevel (int channel, float piecePeak, int pieceLength);
-    void applyLatencyAndLookaheadChanges();
+    float detectorPeak (int channel, const float* samples, int count) noexcept;
+    void applyLatencyAndLookaheadChanges (bool lookaheadMayChange);
+    void resetLookaheadDetection() noexcept;
+
+    // Click-free switching (Switching.cpp).
+    void prepareSwitches (double sampleRate, int numChannels, int maxBlock);
+    bool latencyChangeWaiting() const noexcept;
+    void beginSwitches (bool bypassWanted);
+    bool isFullyBypassed() const noexcept;
+    void delayForBypass (int channel, const float* input, float* output, int numSamples) noexcept;
+    void leaveFullBypassIfNeeded() noexcept;
+    void crossfadeWithBypass (juce::AudioBuffer<float>& buffer, bool bypassWanted) noexcept;
+    void applySwitchFade (juce::AudioBuffer<float>& buffer) noexcept;
+    void holdGainsAtTheirTargets() noexcept;
     float updateAutoMakeup (double inputRms, double outputRms);
     void runThresholdAnalysis (double inputRms);
     void startOrCancelThresholdAnalysis (bool switchedOn);
@@ -289,6 +326,7 @@ private:
     // State restore helpers (message thread).
     juce::ValueTree buildRestoredTree (const juce::XmlElement& root);
     void installRestoredTree (const juce::XmlElement& root);
+    void replaceStateHoldingReactionsBack (const juce::ValueTree& tree);
     std::atomic<juce::Thread::ThreadID> restoringThread { nullptr }; // the thread installing a state
 
     float readParam (const std::atomic<float>* p, float fallback) const noexcept

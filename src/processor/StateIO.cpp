@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "TimingOffsets.h"
 
 #include "presets/PresetManager.h"
 
@@ -357,13 +358,56 @@ juce::String SorvanelExpanderAudioProcessor::takePendingPresetName()
     return name;
 }
 
-void SorvanelExpanderAudioProcessor::installRestoredTree (const juce::XmlElement& root)
+void SorvanelExpanderAudioProcessor::replaceStateHoldingReactionsBack (const juce::ValueTree& tree)
 {
-    auto tree = buildRestoredTree (root);
+    // The editor's range-output link learns of the install before the values arrive.
+    const auto range = tree.getChildWithProperty ("id", "range");
+    rangeOfLastInstall = range.isValid() ? (float) range.getProperty ("value") : readParam (rangeParam, 6.0f);
+    treeInstallCount.fetch_add (1);
 
     restoringThread = juce::Thread::getCurrentThreadId();
     parameters.replaceState (tree);
     restoringThread = nullptr;
+}
+
+void SorvanelExpanderAudioProcessor::installPresetTree (const juce::ValueTree& tree)
+{
+    replaceStateHoldingReactionsBack (tree);
+
+    // A preset brings its times as they were shown; it carries no offsets. In tempo sync the
+    // bases are the note values at the current tempo and the offsets whatever the stored times
+    // add to them, so knobs and engines agree on exactly the stored times.
+    const bool syncOn = readParam (bpmSyncParam, 0.0f) > 0.5f;
+    bpmSyncWasOn = syncOn;
+    const float attack = readParam (attackParam, 10.0f);
+    const float hold = readParam (holdParam, 0.0f);
+    const float release = readParam (releaseParam, 100.0f);
+    bpmSyncAttackOffset = 0.0f;
+    bpmSyncHoldOffset = 0.0f;
+    bpmSyncReleaseOffset = 0.0f;
+    baseAttackMs = attack;
+    baseHoldMs = hold;
+    baseReleaseMs = release;
+
+    if (syncOn)
+    {
+        // Worked out on an engine of its own, so that this works before any preparation too.
+        PhysicsExpander probe;
+        pushSettingsToExpander (probe);
+        baseAttackMs = probe.effectiveAttackMs;
+        baseHoldMs = probe.effectiveHoldMs;
+        baseReleaseMs = probe.effectiveReleaseMs;
+        bpmSyncAttackOffset = timing::offsetFromKnob (attack, baseAttackMs);
+        bpmSyncHoldOffset = timing::offsetFromKnob (hold, baseHoldMs);
+        bpmSyncReleaseOffset = timing::offsetFromKnob (release, baseReleaseMs);
+    }
+    for (auto& expander : expanders)
+        pushSettingsToExpander (*expander);
+}
+
+void SorvanelExpanderAudioProcessor::installRestoredTree (const juce::XmlElement& root)
+{
+    replaceStateHoldingReactionsBack (buildRestoredTree (root));
 
     // The timing bookkeeping the held-back reactions would have kept: the sync switch as it now
     // stands, and bases that the restored times and offsets are measured against.

@@ -17,6 +17,7 @@ struct Settings
     float knee = 2.0f, safety = 0.0f, stability = 0.0f, holdMs = 0.0f, damping = 1.0f, force = 1.0f;
     float hpfHz = 0.0f, lookahead = -1.0f;
     int oversampling = 1;
+    double rate = 48000.0;
 };
 
 // Drum-like material at several levels, with silences and sustained tones, deterministic.
@@ -122,13 +123,19 @@ class FastPath : public ::testing::TestWithParam<std::tuple<Settings, int>>
 {
 };
 
+std::string caseName (const ::testing::TestParamInfo<std::tuple<Settings, int>>& info)
+{
+    auto name = juce::String (std::get<0> (info.param).name).retainCharacters ("abcdefghijklmnopqrstuvwxyz0123456789 ");
+    return name.replaceCharacter (' ', '_').toStdString() + "_x" + std::to_string (std::get<1> (info.param));
+}
+
 TEST_P (FastPath, GainMatchesTheReferenceWithinAThousandthOfADecibel)
 {
     auto s = std::get<0> (GetParam());
     s.oversampling = std::get<1> (GetParam());
     PhysicsExpander fast;
     ReferenceExpander ref;
-    configure (fast, ref, s, 48000.0);
+    configure (fast, ref, s, s.rate);
 
     const bool oversampled = s.oversampling > 1;
     const int length = 96000 * (oversampled ? 4 : 1);
@@ -156,13 +163,18 @@ TEST_P (FastPath, GainMatchesTheReferenceWithinAThousandthOfADecibel)
 
 INSTANTIATE_TEST_SUITE_P (PhysicsExpander, FastPath,
                           ::testing::Combine (::testing::ValuesIn (fastPathSettings), ::testing::Values (1, 4, 8)),
-                          [] (const auto& testInfo)
-                          {
-                              auto name = juce::String (std::get<0> (testInfo.param).name)
-                                              .retainCharacters ("abcdefghijklmnopqrstuvwxyz0123456789 ");
-                              return name.replaceCharacter (' ', '_').toStdString() + "_x"
-                                     + std::to_string (std::get<1> (testInfo.param));
-                          });
+                          caseName);
+
+// Other sample rates, where the model's per-step constants follow the rate: at 44.1 kHz (the rate
+// it was tuned at) they apply unchanged.
+const Settings rateSettings[] {
+    { "at 44.1 kHz", 2, 4.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 120.0f, 0.05f, 1, 44100.0 },
+    { "at 192 kHz", 1, 2.0f, 0.0f, 0.0f, 30.0f, 50.0f, 1.0f, 0.0f, -1.0f, 1, 192000.0 },
+    { "damped at 44.1 kHz", 2, 2.0f, 0.0f, 20.0f, 10.0f, 3.0f, 2.0f, 0.0f, -1.0f, 1, 44100.0 },
+};
+
+INSTANTIATE_TEST_SUITE_P (Rates, FastPath, ::testing::Combine (::testing::ValuesIn (rateSettings), ::testing::Values (1, 8)),
+                          caseName);
 
 TEST (VectorMath, MatchesTheStandardLibrary)
 {

@@ -40,24 +40,40 @@ struct ReferenceExpander
     {
         juce::ScopedNoDenormals noDenormals;
 
-        const float fs = (float) sampleRate;
-        const float stepMs = 1000.0f / fs;
+        // Rates: samples per second (4x when oversampled) and gain computations per second.
         const int decimation = oversampled ? std::max (1, currentOversamplingFactor) : 1;
+        const double samplesPerSecond = oversampled ? sampleRate * 4.0 : sampleRate;
+        const double computationsPerSecond = samplesPerSecond / decimation;
+        const float fs = (float) computationsPerSecond;
+        const float stepMs = 1000.0f / fs;
+
+        // Every per-step constant of the model keeps the time constant it has at 44.1 kHz: a
+        // factor c per step becomes c^(44100 / rate), a pull p towards a target 1 - (1 - p)^(...).
+        const double stepScale = 44100.0 / computationsPerSecond;
+        const double sampleScale = 44100.0 / samplesPerSecond;
+        const auto factorPer = [] (float c, double scale) { return scale == 1.0 ? c : (float) std::pow ((double) c, scale); };
+        const auto pullPer = [] (float p, double scale)
+        { return scale == 1.0 || p >= 1.0f ? p : 1.0f - (float) std::pow (1.0 - (double) p, scale); };
 
         const float b0 = hpfB0, b1 = hpfB1, b2 = hpfB2, a1 = hpfA1, a2 = hpfA2;
         const float threshold = thresholdDb, ratioNow = ratio, kneeWidth = kneeDb, range = rangeDb;
         const int mode = physicsMode;
         const float safety = safetyPercent, stability = stabilityPercent / 100.0f;
         const float force = forceMultiplier, damp = damping, massNow = mass;
-        const float attackC = attackCoeff, releaseC = releaseCoeff;
+        // The attack and release coefficients are made for one computation per base-rate sample.
+        const float attackC = factorPer (attackCoeff, sampleRate / computationsPerSecond);
+        const float releaseC = factorPer (releaseCoeff, sampleRate / computationsPerSecond);
         const float holdMsNow = effectiveHoldMs, releaseMsNow = effectiveReleaseMs;
         const bool useLookahead = lookaheadLevelValid && lookaheadLevel >= 0.0f;
         const float lookaheadDb = useLookahead ? levelDb (lookaheadLevel) : -120.0f;
 
         // Damping in the physical model: 0.999 / damping, in the model's log form.
-        const float dampingFactor = damp <= 1.0f ? 0.999f
-                                                 : 0.999f * std::pow (10.0f, -3.0f * std::log10 (damp) / 3.0f);
+        const float dampingFactor44 = damp <= 1.0f ? 0.999f
+                                                   : 0.999f * std::pow (10.0f, -3.0f * std::log10 (damp) / 3.0f);
         const float dampingMix = std::min ((damp - 1.0f) / 100.0f, 1.0f);
+        const float dampingFactor = factorPer (dampingFactor44, stepScale);
+        const float smoothing = factorPer (0.999f, sampleScale);
+        const float smoothingIn = sampleScale == 1.0 ? 1.0f - 0.999f : 1.0f - smoothing;
 
         float gainDb = currentGainDb;
 
@@ -130,7 +146,7 @@ struct ReferenceExpander
                 // 7. Stability smoothing of the target.
                 if (stability > 0.0f)
                 {
-                    g = g + 0.999f * stability * (smoothedTargetDb - g);
+                    g = g + factorPer (0.999f * stability, stepScale) * (smoothedTargetDb - g);
                     smoothedTargetDb = g;
                 }
 
@@ -149,7 +165,7 @@ struct ReferenceExpander
                         if (holdTimerMs < limit)
                             g = heldGainDb;
                         else
-                            heldGainDb = std::max (0.999f * heldGainDb, g);
+                            heldGainDb = std::max (factorPer (0.999f, stepScale) * heldGainDb, g);
                     }
                 }
 
@@ -172,7 +188,7 @@ struct ReferenceExpander
                     {
                         if (damp > 1.0f)
                         {
-                            transientValueDb *= 0.9995f - dampingMix * (0.9995f - 0.99f);
+                            transientValueDb *= factorPer (0.9995f - dampingMix * (0.9995f - 0.99f), stepScale);
                             g = std::min (g, dampingMix * transientValueDb + (1.0f - dampingMix) * g);
                         }
                         if (transientValueDb < 0.01f)
@@ -193,7 +209,7 @@ struct ReferenceExpander
                 {
                     if (damp > 1.0f && transientActive)
                     {
-                        const float k = 0.99f - 0.05f * dampingMix;
+                        const float k = factorPer (0.99f - 0.05f * dampingMix, stepScale);
                         out = k * position + (1.0f - k) * smoothed;
                     }
                     else
@@ -234,7 +250,7 @@ struct ReferenceExpander
                         if (f > 1.0f && std::abs (error) > 0.5f)
                         {
                             const float q = std::min ((f - 1.0f) / 40.0f, 0.5f);
-                            z = 1.0f - (1.0f - q) * (1.0f - z);
+                            z = factorPer (1.0f - (1.0f - q) * (1.0f - dampingFactor44), stepScale);
                         }
 
                         v *= z;
@@ -253,9 +269,9 @@ struct ReferenceExpander
                             velocity = std::max (0.5f * velocity, 0.0f);
                         }
 
-                        p += 0.001f * (smoothed - p);
+                        p += pullPer (0.001f, stepScale) * (smoothed - p);
 
-                        out = (p > smoothed && 0.9f * p > smoothed) ? p + 0.1f * (damp - 1.0f) * (smoothed - p) : p;
+                        out = (p > smoothed && 0.9f * p > smoothed) ? p + pullPer (0.1f * (damp - 1.0f), stepScale) * (smoothed - p) : p;
                     }
                 }
                 position = out;
@@ -270,7 +286,7 @@ struct ReferenceExpander
 
             // 13. Apply, with one-pole smoothing of the linear gain.
             const float target = gainDb < -120.0f ? 1.0e-6f : std::pow (10.0f, std::min (gainDb, 120.0f) / 20.0f);
-            appliedGain = 0.999f * appliedGain + (1.0f - 0.999f) * target;
+            appliedGain = smoothing * appliedGain + smoothingIn * target;
             samples[i] = x * appliedGain;
         }
 

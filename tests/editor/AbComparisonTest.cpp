@@ -184,3 +184,41 @@ TEST_F (AbComparison, ANewEditorStartsWithAbOffAndItsFirstToggleStartsAfresh)
     EXPECT_EQ (e.abStatusLabel.getText(), "A: Slot B");
 }
 } // namespace
+
+TEST_F (AbComparison, LoadsAndSwapsBringBackExactlyTheStoredTimesAndMakeup)
+{
+    auto& e = openWithLibrary();
+    set ("autoGain", 0.0f);
+    set ("range", 6.0f);
+    set ("tilt", 50.0f);
+    e.linkToggle.triggerClick();
+    pump();
+    ASSERT_EQ (get ("rangeOutputLink"), 1.0f);
+
+    // "05 FAT SNARE NRM" stores range 8, makeup -8, tilt 0 and 18.75 / 75 / 300 ms.
+    ASSERT_TRUE (library().loadPreset ("05 FAT SNARE NRM"));
+    pump();
+    auto expectPreset = [this] (const char* when)
+    {
+        EXPECT_FLOAT_EQ (get ("attack"), 18.75f) << when;
+        EXPECT_FLOAT_EQ (get ("hold"), 75.0f) << when;
+        EXPECT_FLOAT_EQ (get ("release"), 300.0f) << when;
+        EXPECT_FLOAT_EQ (get ("range"), 8.0f) << when;
+        EXPECT_FLOAT_EQ (get ("makeupGain"), -8.0f) << when;
+    };
+    expectPreset ("after the load");
+
+    // The user's own moves on slot B are still linked and tilted ...
+    toggleAb();
+    swap();
+    set ("range", 10.0f);
+    pump();
+    EXPECT_NEAR (get ("makeupGain"), -10.0f, 0.05f);
+    set ("tilt", 50.0f);
+    EXPECT_GT (get ("attack"), 18.75f);
+
+    // ... and slot A comes back exactly as stored.
+    swap();
+    pump();
+    expectPreset ("after swapping back to A");
+}

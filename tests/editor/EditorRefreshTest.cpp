@@ -559,6 +559,35 @@ TEST_F (EditorFixture, ARestoredPresetNameIsShownByTheFirstTick)
     EXPECT_EQ (proc().getPresetManager().getCurrentPresetName(), "05 FAT SNARE NRM");
     EXPECT_EQ (e.presetComboBox.getText(), "05 FAT SNARE NRM");
 }
+
+TEST_F (EditorFixture, ARestoreOnAHostThreadHandsItsNameOverWhileTheEditorTicks)
+{
+    // The name arrives from the host's thread under the processor's lock; the editor must take
+    // it under the same lock (ThreadSanitizer, scripts/sanitize.sh tsan, sees an unlocked read).
+    auto& e = open();
+    tick();
+    juce::MemoryBlock states[2];
+    const char* names[] { "05 FAT SNARE NRM", "02 FAT KICK NRM" };
+    for (int i = 0; i < 2; ++i)
+    {
+        proc().getPresetManager().setCurrentPresetName (names[i]);
+        proc().getStateInformation (states[i]);
+    }
+
+    std::atomic<bool> done { false };
+    std::thread host ([&]
+    {
+        for (int i = 0; i < 200; ++i)
+            proc().setStateInformation (states[i % 2].getData(), (int) states[i % 2].getSize());
+        done = true;
+    });
+    while (! done)
+        tick();
+    host.join();
+    tick();
+    EXPECT_EQ (e.presetComboBox.getText(), names[1]) << "the last restored name";
+    EXPECT_TRUE (proc().takePendingPresetName().isEmpty());
+}
 } // namespace
 
 namespace

@@ -212,15 +212,18 @@ TEST (State, BypassTravelsWithTheState)
         ASSERT_NE (bypass, nullptr);
         EXPECT_EQ (bypass->getValue() >= 0.5f, bypassed);
 
-        // Bypassed (lookahead off) the audio passes bit for bit; active, the expander changes it.
+        // Bypassed (lookahead off) the audio passes bit for bit once the 15 ms crossfade into
+        // the bypass is over; active, the expander changes it.
         juce::AudioBuffer<float> audio (2, 4096), input;
         host::fillNoiseBursts (audio, 0, 4096, 48000.0, 3);
         input.makeCopyOf (audio);
         host::process (*target, audio, 256);
 
+        const int settled = 1024;
         bool identical = true;
         for (int ch = 0; ch < 2; ++ch)
-            identical = identical && std::memcmp (audio.getReadPointer (ch), input.getReadPointer (ch), 4096 * sizeof (float)) == 0;
+            identical = identical && std::memcmp (audio.getReadPointer (ch) + settled, input.getReadPointer (ch) + settled,
+                                                  (4096 - settled) * sizeof (float)) == 0;
         EXPECT_EQ (identical, bypassed);
         target->releaseResources();
     }

@@ -1,6 +1,7 @@
 // The preset list: construction, folder scanning, name order and the move from the old folders.
 
 #include "PresetTestSupport.h"
+#include "support/TestPlayHead.h"
 
 using PresetLibrary = PresetFolderTest;
 
@@ -77,30 +78,34 @@ TEST_F (PresetLibrary, ScanListsOnlyOurOwnParseableDocuments)
     EXPECT_EQ (lib.getAllPresetNames()[16], "Claims Factory");
 }
 
-TEST_F (PresetLibrary, ScanTakesOnlyAUsableSavedTempo)
+TEST_F (PresetLibrary, AScanReadsFilesAndLeavesTheTempoAndTheTimesAlone)
 {
-    struct Case
-    {
-        const char* text;
-        double expected;
-    };
+    // Tempo sync on at the host's 120 BPM, with a user offset on the attack.
+    TestPlayHead host;
+    processor().setPlayHead (&host);
+    setParam ("bpmSync", 1.0f);
+    setParam ("attack", param ("attack") + 3.0f);
+    auto block = harness.make (256, [] (int) { return 0.0f; });
+    harness.process (block);
+    const float attack = param ("attack"), hold = param ("hold"), release = param ("release");
+    const float offset = processor().bpmSyncAttackOffset;
 
-    // The processor starts at 120; a usable value replaces it, anything else leaves it alone.
-    const Case cases[] = { { "98.5", 98.5 }, { "0", 120.0 },   { "-90", 120.0 }, { "abc", 120.0 },
-                           { "", 120.0 },    { "inf", 120.0 }, { "nan", 120.0 }, { "1e999", 120.0 } };
-
+    // Whatever tempo a file carries, usable or not, the preset is listed and nothing else moves.
     auto& lib = library();
     const auto file = userFolder().getChildFile ("Tempo.svpreset");
-
-    for (const auto& c : cases)
+    for (const auto* text : { "98.5", "0", "-90", "abc", "", "inf", "nan", "1e999" })
     {
-        processor().savedBPM = 120.0;
-        ASSERT_TRUE (file.replaceWithText (presetXml ("savedBPM=\"" + juce::String (c.text) + "\"")));
+        ASSERT_TRUE (file.replaceWithText (presetXml ("savedBPM=\"" + juce::String (text) + "\"")));
         lib.scanForPresets();
-
-        EXPECT_EQ (processor().savedBPM.load(), c.expected) << "savedBPM=\"" << c.text << "\"";
-        EXPECT_TRUE (lib.presets.getLast().name == "Tempo") << c.text; // the preset itself is listed
+        EXPECT_EQ (processor().savedBPM.load(), 120.0) << "savedBPM=\"" << text << "\"";
+        harness.process (block); // a tempo taken from the file would look like a change here
+        EXPECT_EQ (processor().bpmSyncAttackOffset.load(), offset) << text;
+        EXPECT_EQ (param ("attack"), attack) << text;
+        EXPECT_EQ (param ("hold"), hold) << text;
+        EXPECT_EQ (param ("release"), release) << text;
+        EXPECT_TRUE (lib.presets.getLast().name == "Tempo") << text; // the preset itself is listed
     }
+    processor().setPlayHead (nullptr);
 }
 
 TEST_F (PresetLibrary, LegacyFilesAreCopiedOnceWithoutOverwritingOrRemovingAnything)

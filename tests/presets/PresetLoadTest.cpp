@@ -181,6 +181,34 @@ TEST_F (PresetLoad, ASavedStateCarriesTheLoadedPresetsAttributesAheadOfThePlugin
         EXPECT_EQ (root->getAttributeName (i), leading[i]) << i;
 
     EXPECT_EQ (root->getStringAttribute ("category"), "Drums");
-    EXPECT_EQ (root->getDoubleAttribute ("savedBPM"), 100.0);
+    // The tempo is the processor's own (the host's last), not the one the preset file carries.
+    EXPECT_EQ (root->getDoubleAttribute ("savedBPM"), processor().savedBPM.load());
+    EXPECT_EQ (processor().savedBPM.load(), 120.0);
     EXPECT_EQ (root->getStringAttribute ("currentPresetName"), "Stateful");
+}
+
+TEST_F (PresetLoad, APresetSoundsAndShowsExactlyTheTimesItStores)
+{
+    // Manual timing, with a tilt set before the load: the preset's own times come back.
+    setParam ("tilt", 50.0f);
+    ASSERT_TRUE (library().loadPreset ("05 FAT SNARE NRM"));
+    EXPECT_FLOAT_EQ (param ("attack"), 18.75f);
+    EXPECT_FLOAT_EQ (param ("hold"), 75.0f);
+    EXPECT_FLOAT_EQ (param ("release"), 300.0f);
+    EXPECT_EQ (param ("tilt"), 0.0f);
+
+    // A tempo-synced preset: the knobs show the stored times and the engines use them.
+    writeFile (userFolder(), "Synced.svpreset",
+               "<SorvanelExpander presetName=\"Synced\"><PARAM id=\"bpmSync\" value=\"1\"/><PARAM id=\"attack\" value=\"40\"/>"
+               "<PARAM id=\"hold\" value=\"100\"/><PARAM id=\"release\" value=\"300\"/><PARAM id=\"tilt\" value=\"0\"/>"
+               "<PARAM id=\"noteGrid\" value=\"0\"/></SorvanelExpander>");
+    library().scanForPresets();
+    ASSERT_TRUE (library().loadPreset ("Synced"));
+    EXPECT_FLOAT_EQ (param ("attack"), 40.0f);
+    EXPECT_FLOAT_EQ (param ("hold"), 100.0f);
+    EXPECT_FLOAT_EQ (param ("release"), 300.0f);
+    const auto& engine = *processor().expanders[0];
+    EXPECT_NEAR (engine.effectiveAttackMs.load(), 40.0f, 1.0e-3f);
+    EXPECT_NEAR (engine.effectiveHoldMs.load(), 100.0f, 1.0e-3f);
+    EXPECT_NEAR (engine.effectiveReleaseMs.load(), 300.0f, 1.0e-3f);
 }

@@ -353,3 +353,63 @@ TEST (BlockPipeline, ProcessingAllocatesNothingAfterTheFirstBlock)
             EXPECT_EQ (allocations.count(), 0u);
         }
 }
+
+//==================================================================================================
+TEST (BlockPipeline, LookaheadHearsTheDetectorHighPassToo)
+{
+    // 50 Hz at -15 dBFS over a -30 dB threshold: the 150 Hz detector high-pass takes it below the
+    // threshold, so nothing is expanded, with or without lookahead.
+    for (bool lookahead : { false, true })
+    {
+        SCOPED_TRACE (lookahead);
+        ProcessorHarness h (48000.0, 512);
+        h.set ("threshold", -30.0f);
+        h.set ("range", 12.0f);
+        h.set ("scHPF", 150.0f);
+        h.set ("lookahead", lookahead ? 1.0f : 0.0f);
+        const float amplitude = juce::Decibels::decibelsToGain (-15.0f);
+        auto b = h.make (96000, [amplitude] (int i) { return amplitude * std::sin (2.0f * juce::MathConstants<float>::pi * 50.0f * (float) i / 48000.0f); });
+        h.process (b);
+        const float outDb = juce::Decibels::gainToDecibels (b.getMagnitude (0, 48000, 48000));
+        EXPECT_NEAR (outDb, -15.0f, 0.1f) << "the high-passed detector stays below the threshold";
+    }
+}
+
+struct BypassLatencyCase
+{
+    bool lookahead;
+    int oversampling;
+};
+
+class BypassLatency : public ::testing::TestWithParam<BypassLatencyCase>
+{
+};
+
+TEST_P (BypassLatency, BypassIsTheInputDelayedByExactlyTheReportedLatency)
+{
+    const auto c = GetParam();
+    ProcessorHarness h (48000.0, 480);
+    h.set ("lookahead", c.lookahead ? 1.0f : 0.0f);
+    h.set ("oversampling", (float) c.oversampling);
+    auto warm = h.make (24000, drumLike);
+    h.process (warm);
+
+    h.set ("bypass", 1.0f);
+    auto fade = h.make (24000, drumLike);
+    h.process (fade);
+
+    const int latency = h.proc->getLatencySamples();
+    EXPECT_EQ (latency, (c.oversampling > 0 ? h.proc->expanders[0]->oversamplingLatency.load() : 0)
+                            + (c.lookahead ? h.proc->lookaheadSamples : 0));
+    auto in = h.make (9600, [] (int i) { return drumLike (i + 48000); });
+    auto out = copyOf (in);
+    h.process (out);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = latency; i < 9600; ++i)
+            ASSERT_EQ (out.getSample (ch, i), in.getSample (ch, i - latency)) << "channel " << ch << ", sample " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P (BlockPipeline, BypassLatency,
+                          ::testing::Values (BypassLatencyCase { false, 0 }, BypassLatencyCase { true, 0 },
+                                             BypassLatencyCase { false, 1 }, BypassLatencyCase { true, 1 },
+                                             BypassLatencyCase { false, 2 }, BypassLatencyCase { true, 2 }));

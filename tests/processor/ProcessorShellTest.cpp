@@ -42,7 +42,11 @@ TEST (ProcessorShell, ChannelCountFollowsTheBus)
         EXPECT_EQ (in.bypassLines(), (size_t) channels);
         EXPECT_EQ (in.dryBufferChannels(), channels);
         EXPECT_EQ (h.proc->lookaheadSamples, 882);
-        EXPECT_FLOAT_EQ (in.bypassDelay (0), 882.0f);
+
+        // The bypass delays by the latency reported from the first block on.
+        auto b = h.make (256, [] (int) { return 0.0f; });
+        h.process (b);
+        EXPECT_FLOAT_EQ (in.bypassDelay (0), (float) h.proc->getLatencySamples());
     }
 }
 

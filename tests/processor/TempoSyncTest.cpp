@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 struct TempoHarness : ProcessorHarness
@@ -197,4 +199,71 @@ TEST (TempoSync, OversamplingRequests)
     EXPECT_EQ (e.requestedOversamplingFactor.load(), 1);
     h.set ("oversampling", 1.0f);
     EXPECT_EQ (e.requestedOversamplingFactor.load(), 4);
+}
+
+TEST (TempoSync, HoldBypassAndTheHoldSnapSilenceTheHoldInSyncToo)
+{
+    // A burst, then quiet: a hold keeps the gain up for a while after the burst.
+    auto render = [] (const std::function<void (TempoHarness&)>& setUp)
+    {
+        TempoHarness h;
+        h.runBlock();
+        h.set ("physicsMode", 0.0f);
+        h.set ("bpmSync", 1.0f);
+        setUp (h);
+        auto b = h.make (44100, [] (int i) { return (i / 4410) % 2 == 0 ? 0.5f : 0.02f; });
+        h.process (b);
+        return b;
+    };
+    auto difference = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        float worst = 0.0f;
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            worst = std::max (worst, std::abs (a.getSample (0, i) - b.getSample (0, i)));
+        return worst;
+    };
+
+    // The reference: a hold offset that cancels the note's hold exactly.
+    const auto noHold = render ([] (TempoHarness& h)
+    {
+        h.set ("noteGrid", 0.0f);
+        h.proc->bpmSyncHoldOffset = -h.proc->expanders[0]->effectiveHoldMs.load();
+        h.proc->parameterChanged ({}, 0.0f);
+        ASSERT_EQ (h.proc->expanders[0]->effectiveHoldMs.load(), 0.0f);
+    });
+    const auto noteHold = render ([] (TempoHarness& h) { h.set ("noteGrid", 0.0f); });
+    const auto bypassed = render ([] (TempoHarness& h) { h.set ("hold", 80.0f); h.set ("holdBypass", 1.0f); });
+    const auto snapped = render ([] (TempoHarness& h) { h.set ("noteGrid", 1.0f); h.set ("hold", 0.05f); });
+
+    ASSERT_GT (difference (noHold, noteHold), 0.01f) << "the note's hold is audible";
+    EXPECT_EQ (difference (bypassed, noHold), 0.0f) << "hold bypass: no hold at all";
+    EXPECT_EQ (difference (snapped, noHold), 0.0f) << "a snapped hold: no hold at all";
+}
+
+TEST (TempoSync, SwitchingSyncOnShowsTheNoteTimesTheEnginesUse)
+{
+    for (float tilt : { 0.0f, 50.0f })
+    {
+        SCOPED_TRACE (tilt);
+        TempoHarness h; // 120 BPM, Normal: 31.25 / 125 / 250 ms
+        h.runBlock();
+        h.set ("tilt", tilt);
+        h.set ("bpmSync", 1.0f);
+        const auto& engine = *h.proc->expanders[0];
+        EXPECT_NEAR (h.get ("attack"), engine.effectiveAttackMs.load(), 0.006f);
+        EXPECT_NEAR (h.get ("hold"), engine.effectiveHoldMs.load(), 0.006f);
+        EXPECT_NEAR (h.get ("release"), engine.effectiveReleaseMs.load(), 0.006f);
+        if (tilt == 0.0f)
+        {
+            EXPECT_NEAR (h.get ("attack"), 31.25f, 0.006f);
+            EXPECT_NEAR (h.get ("hold"), 125.0f, 0.006f);
+            EXPECT_NEAR (h.get ("release"), 250.0f, 0.006f);
+        }
+
+        // A later edit is an offset from what the knob showed.
+        h.set ("attack", h.get ("attack") + 4.0f);
+        EXPECT_NEAR (h.get ("attack"), engine.effectiveAttackMs.load(), 0.006f);
+        h.runBlock();
+        EXPECT_NEAR (h.get ("attack"), engine.effectiveAttackMs.load(), 0.006f);
+    }
 }

@@ -187,10 +187,11 @@ TEST_F (RenderTool, OutputLinesUpWithTheInput)
         const auto rendered = readAll (out);
         ASSERT_EQ (rendered.getNumChannels(), 2);
         ASSERT_EQ (rendered.getNumSamples(), source.getNumSamples());
-        // The plug-in fades in over its first 20 ms after preparation; from then on it must null.
+        // From the first sample on: the plug-in's fade-in after preparation passes in the
+        // render's pre-roll, and the mix starts where --set puts it.
         float worst = 0.0f;
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = 1200; i < source.getNumSamples(); ++i)
+            for (int i = 0; i < source.getNumSamples(); ++i)
                 worst = std::max (worst, std::abs (rendered.getSample (ch, i) - source.getSample (ch, i)));
         EXPECT_LT (worst, 1.0e-4f) << variant.joinIntoString (" ") << "\n" << r.output;
     }

@@ -210,8 +210,10 @@ int render (const RenderOptions& options)
     processor.setPlayHead (&playHead);
     processor.setNonRealtime (true);
     processor.setRateAndBufferSizeDetails (source.sampleRate, options.blockSize);
-    processor.prepareToPlay (source.sampleRate, options.blockSize);
+    // The settings come first, so the render starts at them (a mix of 50 % does not glide in
+    // from 100 %).
     configure (processor, options);
+    processor.prepareToPlay (source.sampleRate, options.blockSize);
 
     // The output appears only complete: it is written to a temporary file and renamed at the end.
     juce::TemporaryFile temp (options.output);
@@ -237,6 +239,15 @@ int render (const RenderOptions& options)
     const int pointLength = std::max (1, (int) (source.sampleRate * trace.secondsPerPoint));
     juce::AudioBuffer<float> pointIn (source.channels, pointLength), pointOut (source.channels, pointLength);
     int pointFill = 0;
+
+    // A host plays some silence before the music; so does the render: the plug-in's fade-in
+    // after preparation passes there, and the file's first transient comes through whole.
+    const int prerollBlocks = (int) std::ceil (0.05 * source.sampleRate / block);
+    for (int i = 0; i < prerollBlocks; ++i)
+    {
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+    }
 
     // The latency is known after the first block; that many samples are dropped at the start
     // and rendered from silence after the end, so the output lines up with the input.
