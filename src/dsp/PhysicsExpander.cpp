@@ -540,6 +540,44 @@ float smoothTowardsTarget (float* samples, int n, float y, float target, float c
 }
 } // namespace
 
+namespace
+{
+// The oversampled smoothing of two channels in the lanes of one register: each lane does exactly
+// the arithmetic of the sample-by-sample loop in applyGains.
+struct SmoothingLane
+{
+    float* samples;
+    const float* targets;
+    float applied, target, coeff, in;
+};
+
+void smoothPairExactly (SmoothingLane& a, SmoothingLane& b, int start, int end, int count, int first, int decimation) noexcept
+{
+    __m128 applied = _mm_setr_ps (a.applied, b.applied, 0.0f, 0.0f);
+    __m128 target = _mm_setr_ps (a.target, b.target, 0.0f, 0.0f);
+    const __m128 coeff = _mm_setr_ps (a.coeff, b.coeff, 1.0f, 1.0f), in = _mm_setr_ps (a.in, b.in, 0.0f, 0.0f);
+    alignas (16) float lanes[4];
+    for (int j = start, k = 0; j < end; ++j)
+    {
+        if (k < count && j == first + k * decimation)
+        {
+            target = _mm_setr_ps (a.targets[k], b.targets[k], 0.0f, 0.0f);
+            ++k;
+        }
+        applied = _mm_add_ps (_mm_mul_ps (coeff, applied), _mm_mul_ps (in, target));
+        _mm_store_ps (lanes, applied);
+        a.samples[j] *= lanes[0];
+        b.samples[j] *= lanes[1];
+    }
+    _mm_store_ps (lanes, applied);
+    a.applied = lanes[0];
+    b.applied = lanes[1];
+    _mm_store_ps (lanes, target);
+    a.target = lanes[0];
+    b.target = lanes[1];
+}
+} // namespace
+
 void PhysicsExpander::applyGains (const BlockSettings& b, float* samples, int start, int end, int count,
                                   int decimation) noexcept
 {
@@ -559,14 +597,14 @@ void PhysicsExpander::applyGains (const BlockSettings& b, float* samples, int st
     }
     else
     {
-        int j = start;
-        for (int k = 0; k <= count; ++k)
+        // Oversampled, the smoothing runs close to 1 per sample, where its own rounding is at
+        // the size of the tolerance: it runs exactly as the model's recursion, sample by sample.
+        for (int j = start, k = 0; j < end; ++j)
         {
-            const int next = k < count ? chunkFirst + k * decimation : end;
-            applied = smoothTowardsTarget (samples + j, next - j, applied, target, c);
-            if (k < count)
-                target = chunkShape[k];
-            j = next;
+            if (k < count && j == chunkFirst + k * decimation)
+                target = chunkShape[k++];
+            applied = c * applied + in * target;
+            samples[j] *= applied;
         }
     }
     appliedGain = applied;
@@ -948,8 +986,25 @@ void PhysicsExpander::processGroup (PhysicsExpander* const* engines, float* cons
             }
         }
 
-        for (int e = 0; e < numEngines; ++e)
-            engines[e]->applyGains (settings[e], samples[e], i, end, count, decimation);
+        if (numEngines == 2 && decimation > 1)
+        {
+            auto& first = *engines[0];
+            auto& second = *engines[numEngines - 1];
+            SmoothingLane a { samples[0], first.chunkShape, first.appliedGain, first.currentTargetGain,
+                              settings[0].smoothingCoeff, settings[0].smoothingIn };
+            SmoothingLane b { samples[numEngines - 1], second.chunkShape, second.appliedGain, second.currentTargetGain,
+                              settings[numEngines - 1].smoothingCoeff, settings[numEngines - 1].smoothingIn };
+            smoothPairExactly (a, b, i, end, count, first.chunkFirst, decimation);
+            first.appliedGain = a.applied;
+            first.currentTargetGain = a.target;
+            second.appliedGain = b.applied;
+            second.currentTargetGain = b.target;
+        }
+        else
+        {
+            for (int e = 0; e < numEngines; ++e)
+                engines[e]->applyGains (settings[e], samples[e], i, end, count, decimation);
+        }
         i = end;
     }
 

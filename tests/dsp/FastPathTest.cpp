@@ -57,14 +57,22 @@ void configure (PhysicsExpander& fast, ReferenceExpander& ref, const Settings& s
     fast.lookaheadLevelValid = s.lookahead >= 0.0f;
     if (s.hpfHz > 0.0f)
     {
-        const float k = std::tan (juce::MathConstants<float>::pi * s.hpfHz / (float) rate);
-        const float n = 1.0f / (1.0f + std::sqrt (2.0f) * k + k * k);
-        fast.hpfB1 = -2.0f * n;
-        fast.hpfB2 = n;
-        fast.hpfA1 = 2.0f * (k * k - 1.0f) * n;
-        fast.hpfA2 = (1.0f - std::sqrt (2.0f) * k + k * k) * n;
-        fast.hpfB0 = n;
+        // The detector runs at the oversampled rate when oversampling is on, with its own filter.
+        const auto highPass = [&] (double filterRate, auto& b0, auto& b1, auto& b2, auto& a1, auto& a2)
+        {
+            const float k = std::tan (juce::MathConstants<float>::pi * s.hpfHz / (float) filterRate);
+            const float n = 1.0f / (1.0f + std::sqrt (2.0f) * k + k * k);
+            b1 = -2.0f * n;
+            b2 = n;
+            a1 = 2.0f * (k * k - 1.0f) * n;
+            a2 = (1.0f - std::sqrt (2.0f) * k + k * k) * n;
+            b0 = n;
+        };
+        highPass (rate, fast.hpfB0, fast.hpfB1, fast.hpfB2, fast.hpfA1, fast.hpfA2);
+        highPass (rate * HalfBandOversampler::factor, fast.hpfOversampledB0, fast.hpfOversampledB1, fast.hpfOversampledB2,
+                  fast.hpfOversampledA1, fast.hpfOversampledA2);
     }
+
     if (s.oversampling > 1)
     {
         fast.requestedOversamplingFactor = s.oversampling;
@@ -86,7 +94,11 @@ void configure (PhysicsExpander& fast, ReferenceExpander& ref, const Settings& s
     ref.releaseCoeff = fast.releaseCoeff;
     ref.effectiveHoldMs = fast.effectiveHoldMs;
     ref.effectiveReleaseMs = fast.effectiveReleaseMs;
-    ref.hpfB0 = fast.hpfB0, ref.hpfB1 = fast.hpfB1, ref.hpfB2 = fast.hpfB2, ref.hpfA1 = fast.hpfA1, ref.hpfA2 = fast.hpfA2;
+    if (s.oversampling > 1)
+        ref.hpfB0 = fast.hpfOversampledB0, ref.hpfB1 = fast.hpfOversampledB1, ref.hpfB2 = fast.hpfOversampledB2,
+        ref.hpfA1 = fast.hpfOversampledA1, ref.hpfA2 = fast.hpfOversampledA2;
+    else
+        ref.hpfB0 = fast.hpfB0, ref.hpfB1 = fast.hpfB1, ref.hpfB2 = fast.hpfB2, ref.hpfA1 = fast.hpfA1, ref.hpfA2 = fast.hpfA2;
     ref.lookaheadLevel = s.lookahead;
     ref.lookaheadLevelValid = s.lookahead >= 0.0f;
     ref.sampleRate = rate;
