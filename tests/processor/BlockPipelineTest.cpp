@@ -375,13 +375,7 @@ TEST (BlockPipeline, LookaheadHearsTheDetectorHighPassToo)
     }
 }
 
-struct BypassLatencyCase
-{
-    bool lookahead;
-    int oversampling;
-};
-
-class BypassLatency : public ::testing::TestWithParam<BypassLatencyCase>
+class BypassLatency : public ::testing::TestWithParam<LatencyCase>
 {
 };
 
@@ -410,6 +404,5 @@ TEST_P (BypassLatency, BypassIsTheInputDelayedByExactlyTheReportedLatency)
 }
 
 INSTANTIATE_TEST_SUITE_P (BlockPipeline, BypassLatency,
-                          ::testing::Values (BypassLatencyCase { false, 0 }, BypassLatencyCase { true, 0 },
-                                             BypassLatencyCase { false, 1 }, BypassLatencyCase { true, 1 },
-                                             BypassLatencyCase { false, 2 }, BypassLatencyCase { true, 2 }));
+                          ::testing::Values (LatencyCase { false, 0 }, LatencyCase { true, 0 }, LatencyCase { false, 1 },
+                                             LatencyCase { true, 1 }, LatencyCase { false, 2 }, LatencyCase { true, 2 }));
