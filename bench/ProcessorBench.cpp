@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -58,9 +59,11 @@ void fillSignal (juce::AudioBuffer<float>& buffer, int offset)
         }
 }
 
-void runProcessor (benchmark::State& state, const Config& c)
+template <typename Adjust>
+void runProcessor (benchmark::State& state, const Config& c, Adjust adjust)
 {
     auto p = makeProcessor (c);
+    adjust (*p);
     // A second of varied input, reused in turn; the copy into the working buffer is not timed.
     const int signalBlocks = std::max (1, (int) c.rate / c.block);
     juce::AudioBuffer<float> signal (2, c.block * signalBlocks);
@@ -88,6 +91,11 @@ void runProcessor (benchmark::State& state, const Config& c)
     state.counters["channels"] = 2;
 }
 
+void runProcessor (benchmark::State& state, const Config& c)
+{
+    runProcessor (state, c, [] (SorvanelExpanderAudioProcessor&) {});
+}
+
 void BM_Processor (benchmark::State& state)
 {
     Config c;
@@ -105,6 +113,35 @@ void BM_ProcessorWorstCase (benchmark::State& state)
     c.block = (int) state.range (0);
     c.worstCase = true;
     runProcessor (state, c);
+}
+
+// One setting away from the defaults at a time (48 kHz, block 512): the cases a comparison with
+// another expander at its defaults has to cover.
+struct SettingCase
+{
+    const char* name;
+    const char* id;
+    float value;
+};
+const SettingCase settingCases[] {
+    { "defaults", nullptr, 0.0f },     { "standard", "physicsMode", 0.0f }, { "light", "physicsMode", 1.0f },
+    { "heavy", "physicsMode", 3.0f },  { "hard knee", "knee", 0.0f },       { "knee 10", "knee", 10.0f },
+    { "safety 30", "safety", 30.0f },  { "safety 100", "safety", 100.0f },  { "stability 20", "stability", 20.0f },
+    { "stability 80", "stability", 80.0f }, { "damping 5", "damping", 5.0f }, { "damping 50", "damping", 50.0f },
+    { "damping 500", "damping", 500.0f }, { "hold 10", "hold", 10.0f },     { "hold 100", "hold", 100.0f },
+    { "force 0.5", "forceMultiplier", 0.5f }, { "force 5", "forceMultiplier", 5.0f }, { "force 20", "forceMultiplier", 20.0f },
+};
+
+void BM_Setting (benchmark::State& state)
+{
+    const auto& setting = settingCases[state.range (0)];
+    state.SetLabel (setting.name);
+    Config c;
+    runProcessor (state, c, [&] (SorvanelExpanderAudioProcessor& p)
+                  {
+                      if (setting.id != nullptr)
+                          setParameter (p, setting.id, setting.value);
+                  });
 }
 
 void BM_Instantiate (benchmark::State& state)
@@ -187,4 +224,5 @@ BENCHMARK (BM_Processor)->ArgsProduct ({ { 48000 }, { 512 }, { 0, 1, 2, 3 }, { 0
 BENCHMARK (BM_Processor)->ArgsProduct ({ { 48000 }, { 512 }, { 2 }, { 1, 2 }, { 0, 1 } })->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_Processor)->ArgsProduct ({ { 48000 }, { 512 }, { 2 }, { 0 }, { 1 } })->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ProcessorWorstCase)->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_Setting)->DenseRange (0, (int) std::size (settingCases) - 1)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_Instantiate)->Unit (benchmark::kMillisecond);

@@ -17,7 +17,8 @@ for b in data["benchmarks"]:
     if ips:
         ns = 1e9 / ips
         realtime = ips / (b["rate"] * b["channels"])
-        line = f"{b['name']:60s} {ns:13.2f} {realtime:9.0f}x"
+        name = b['name'] + (f" ({b['label']})" if b.get('label') else "")
+        line = f"{name:60s} {ns:13.2f} {realtime:9.0f}x"
         if "core" in b:
             line += f"   {100.0 * b['core']:.1f} % of one core"
         print(line)

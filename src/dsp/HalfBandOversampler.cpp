@@ -2,6 +2,7 @@
 #include "VectorMath.h"
 
 #include <cstring>
+#include <immintrin.h>
 
 HalfBandOversampler::Filter HalfBandOversampler::design (float transition, float stopbandDb)
 {
@@ -62,16 +63,28 @@ void HalfBandOversampler::upStage (const Filter& f, std::vector<float>& history,
                                    int count) noexcept
 {
     float* a = history.data() + f.span;
-    for (int j = 0; j < count; ++j)
+    int j = 0;
+    for (const __m128 two = _mm_set1_ps (2.0f); j + 4 <= count; j += 4)
+        _mm_storeu_ps (a + j, _mm_mul_ps (two, _mm_loadu_ps (in + j)));
+    for (; j < count; ++j)
         a[j] = 2.0f * in[j];
 
     vmath::symmetricFir (a, f.taps.data(), (int) f.taps.size(), f.span, scratch.data(), count);
 
-    const int centreDelay = (f.span - 1) / 2;
-    for (int i = 0; i < count; ++i)
+    // Even outputs from the convolution, odd ones from the centre tap alone.
+    const float* centreInput = a - (f.span - 1) / 2;
+    int i = 0;
+    for (const __m128 centre = _mm_set1_ps (f.centre); i + 4 <= count; i += 4)
+    {
+        const __m128 even = _mm_loadu_ps (scratch.data() + i);
+        const __m128 odd = _mm_mul_ps (_mm_loadu_ps (centreInput + i), centre);
+        _mm_storeu_ps (out + 2 * i, _mm_unpacklo_ps (even, odd));
+        _mm_storeu_ps (out + 2 * i + 4, _mm_unpackhi_ps (even, odd));
+    }
+    for (; i < count; ++i)
     {
         out[2 * i] = scratch[(size_t) i];
-        out[2 * i + 1] = a[i - centreDelay] * f.centre;
+        out[2 * i + 1] = centreInput[i] * f.centre;
     }
 
     std::memmove (history.data(), history.data() + count, (size_t) f.span * sizeof (float));
@@ -83,15 +96,26 @@ void HalfBandOversampler::downStage (const Filter& f, std::vector<float>& evenHi
     const int oddDelay = (f.span + 1) / 2;
     float* even = evenHistory.data() + f.span;
     float* odd = oddHistory.data() + oddDelay;
-    for (int j = 0; j < count; ++j)
+    int j = 0;
+    for (; j + 4 <= count; j += 4)
+    {
+        const __m128 first = _mm_loadu_ps (in + 2 * j), second = _mm_loadu_ps (in + 2 * j + 4);
+        _mm_storeu_ps (even + j, _mm_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0)));
+        _mm_storeu_ps (odd + j, _mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1)));
+    }
+    for (; j < count; ++j)
     {
         even[j] = in[2 * j];
         odd[j] = in[2 * j + 1];
     }
 
     vmath::symmetricFir (even, f.taps.data(), (int) f.taps.size(), f.span, out, count);
-    for (int i = 0; i < count; ++i)
-        out[i] += odd[i - oddDelay] * f.centre;
+    const float* centreInput = odd - oddDelay;
+    int i = 0;
+    for (const __m128 centre = _mm_set1_ps (f.centre); i + 4 <= count; i += 4)
+        _mm_storeu_ps (out + i, _mm_add_ps (_mm_loadu_ps (out + i), _mm_mul_ps (_mm_loadu_ps (centreInput + i), centre)));
+    for (; i < count; ++i)
+        out[i] += centreInput[i] * f.centre;
 
     std::memmove (evenHistory.data(), evenHistory.data() + count, (size_t) f.span * sizeof (float));
     std::memmove (oddHistory.data(), oddHistory.data() + count, (size_t) oddDelay * sizeof (float));

@@ -142,6 +142,13 @@ private:
         float overshootPull;      // 0.1 * (damping - 1)
         float smoothingCoeff;     // 0.999 per output sample (at the rate the samples run)
         float smoothingIn;        // 1 - smoothingCoeff
+        float safetyAttackCoeff;  // the attack on a safety event: attackCoeff^(1 + safety / 100)
+
+        // Damping 1, safety off and force at most 1 (the defaults): the transients cannot change
+        // the gain, so the recursion is the envelope and the spring alone, computed for both
+        // channels at once; the input-only parts run before it and the transients after it.
+        bool plain;
+        bool physics; // the mass-spring-damper runs (modes 1 to 3 with a mass)
     };
 
     // The recursive state, held in locals (registers) while a chunk is computed.
@@ -159,17 +166,44 @@ private:
     static void processGroup (PhysicsExpander* const* engines, float* const* samples, int numSamples,
                               bool oversampled) noexcept;
 
-    BlockSettings takeSettings (bool oversampled) const noexcept;
+    // The recursion of one chunk for engines on the plain path (one or two, see BlockSettings).
+    void plainTargets (const BlockSettings&, Motion&, int count) noexcept;
+    static void plainRecursion (PhysicsExpander* const* engines, const BlockSettings* settings, Motion* motion,
+                                int numEngines, int count) noexcept;
+    void plainTransients (const BlockSettings&, Motion&, float envelopeBefore, int count) noexcept;
+
+    // The recursion of one chunk for the other engines: the targets (with the safety events) are
+    // worked out ahead, the recursion is compiled for the combination of features in use.
+    void generalTargets (const BlockSettings&, Motion&, int count) noexcept;
+    template <bool damped, bool physics>
+    static void generalRecursion (PhysicsExpander* const* engines, const BlockSettings* settings, Motion* motion,
+                                  int numEngines, int count) noexcept;
+    template <bool damped, bool physics>
+    static float generalStep (const BlockSettings&, Motion&, float level, float g, bool safetyEvent) noexcept;
+
+    // Everything the block settings are derived from.
+    struct SettingsInputs
+    {
+        float threshold, ratio, knee, range, force, safety, stability, damping, mass, attack, release, hold, releaseMs, jump;
+        double rate;
+        int mode, factor;
+        bool oversampled;
+    };
+
+    BlockSettings takeSettings (bool oversampled) noexcept;
+    static BlockSettings deriveSettings (const SettingsInputs&) noexcept;
     int gatherDetector (const float* samples, int start, int numSamples, int decimation, bool oversampled, int& end) noexcept;
     void finishChunk (int count) noexcept;
-    void applyGains (const BlockSettings&, float* samples, int start, int end, int count) noexcept;
+    void applyGains (const BlockSettings&, float* samples, int start, int end, int count, int decimation) noexcept;
     static float staticGain (const BlockSettings&, float level, float width) noexcept;
     void staticCurveBlock (const BlockSettings&, int count) noexcept;
-    static float computeGain (const BlockSettings&, Motion&, float level, float hardTarget, float curveGain) noexcept;
     static float physicalModel (const BlockSettings&, Motion&, float smoothed, bool safetyEvent) noexcept;
     static float forcedDampingFactor (const BlockSettings&, float force) noexcept;
 
     int maxOversamplingBlock = 1000;
+    SettingsInputs lastInputs {};
+    BlockSettings lastSettings {};
+    bool lastSettingsValid = false;
     std::atomic<bool> modeStatePending { false };
     float currentTargetGain = 1.0f; // linear target of currentGainDb
 
@@ -180,7 +214,10 @@ private:
     alignas (32) float chunkCurveGains[chunkSize] {};
     alignas (32) float chunkShape[chunkSize] {};
     alignas (32) float chunkGains[chunkSize] {};
-    int chunkPositions[chunkSize] {};
+    alignas (32) float chunkEnvelopes[chunkSize] {};
+    alignas (32) float chunkTargets[chunkSize] {};
+    bool chunkEvents[chunkSize] {}; // a safety event at this computation
+    int chunkFirst = 0; // the sample of the chunk's first computation; the others follow every `decimation` samples
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PhysicsExpander)
 };

@@ -3,6 +3,7 @@
 #include "VectorMath.h"
 #include "VectorMathKernels.h"
 
+#include <immintrin.h>
 #include <sleef.h>
 
 namespace vmath::detail
@@ -30,7 +31,36 @@ void powAvx2 (const float* base, float exponent, float* out, int count) noexcept
 }
 void symmetricFirAvx2 (const float* a, const float* c, int taps, int span, float* out, int count) noexcept
 {
-    symmetricFirKernel<16> (a, c, taps, span, out, count);
+    // Four accumulators of eight outputs each: the loads, not the multiply-adds' latency, set
+    // the pace. The pair of taps sharing a coefficient is added first (the filter is symmetric).
+    int i = 0;
+    for (; i + 32 <= count; i += 32)
+    {
+        __m256 acc0 = _mm256_setzero_ps(), acc1 = acc0, acc2 = acc0, acc3 = acc0;
+        const float* late = a + i - span;
+        const float* early = a + i;
+        for (int t = 0; t < taps; ++t)
+        {
+            const __m256 k = _mm256_broadcast_ss (c + t);
+            acc0 = _mm256_fmadd_ps (k, _mm256_add_ps (_mm256_loadu_ps (late + t), _mm256_loadu_ps (early - t)), acc0);
+            acc1 = _mm256_fmadd_ps (k, _mm256_add_ps (_mm256_loadu_ps (late + t + 8), _mm256_loadu_ps (early - t + 8)), acc1);
+            acc2 = _mm256_fmadd_ps (k, _mm256_add_ps (_mm256_loadu_ps (late + t + 16), _mm256_loadu_ps (early - t + 16)), acc2);
+            acc3 = _mm256_fmadd_ps (k, _mm256_add_ps (_mm256_loadu_ps (late + t + 24), _mm256_loadu_ps (early - t + 24)), acc3);
+        }
+        _mm256_storeu_ps (out + i, acc0);
+        _mm256_storeu_ps (out + i + 8, acc1);
+        _mm256_storeu_ps (out + i + 16, acc2);
+        _mm256_storeu_ps (out + i + 24, acc3);
+    }
+    for (; i + 8 <= count; i += 8)
+    {
+        __m256 acc = _mm256_setzero_ps();
+        for (int t = 0; t < taps; ++t)
+            acc = _mm256_fmadd_ps (_mm256_broadcast_ss (c + t),
+                                   _mm256_add_ps (_mm256_loadu_ps (a + i - span + t), _mm256_loadu_ps (a + i - t)), acc);
+        _mm256_storeu_ps (out + i, acc);
+    }
+    symmetricFirTail (a, c, taps, span, out, i, count);
 }
 } // namespace
 

@@ -12,25 +12,10 @@ struct Kernels
     const char* name;
 };
 
-// The convolution kernel, written once and compiled for each instruction set.
-template <int lanes>
-inline void symmetricFirKernel (const float* a, const float* c, int taps, int span, float* out, int count) noexcept
+// The scalar convolution, for the outputs left over after the vector loops.
+inline void symmetricFirTail (const float* a, const float* c, int taps, int span, float* out, int from, int count) noexcept
 {
-    int i = 0;
-    for (; i + lanes <= count; i += lanes)
-    {
-        float acc[lanes] {};
-        for (int t = 0; t < taps; ++t)
-        {
-            const float* late = a + i - span + t;
-            const float* early = a + i - t;
-            for (int j = 0; j < lanes; ++j)
-                acc[j] += c[t] * (late[j] + early[j]);
-        }
-        for (int j = 0; j < lanes; ++j)
-            out[i + j] = acc[j];
-    }
-    for (; i < count; ++i)
+    for (int i = from; i < count; ++i)
     {
         float acc = 0.0f;
         for (int t = 0; t < taps; ++t)

@@ -2,6 +2,7 @@
 #include "VectorMath.h"
 #include "VectorMathKernels.h"
 
+#include <immintrin.h>
 #include <sleef.h>
 
 namespace vmath::detail
@@ -29,7 +30,34 @@ void powSse (const float* base, float exponent, float* out, int count) noexcept
 }
 void symmetricFirSse (const float* a, const float* c, int taps, int span, float* out, int count) noexcept
 {
-    symmetricFirKernel<8> (a, c, taps, span, out, count);
+    // Four accumulators of four outputs each, as in the AVX2 kernel.
+    int i = 0;
+    for (; i + 16 <= count; i += 16)
+    {
+        __m128 acc0 = _mm_setzero_ps(), acc1 = acc0, acc2 = acc0, acc3 = acc0;
+        const float* late = a + i - span;
+        const float* early = a + i;
+        for (int t = 0; t < taps; ++t)
+        {
+            const __m128 k = _mm_set1_ps (c[t]);
+            acc0 = _mm_add_ps (acc0, _mm_mul_ps (k, _mm_add_ps (_mm_loadu_ps (late + t), _mm_loadu_ps (early - t))));
+            acc1 = _mm_add_ps (acc1, _mm_mul_ps (k, _mm_add_ps (_mm_loadu_ps (late + t + 4), _mm_loadu_ps (early - t + 4))));
+            acc2 = _mm_add_ps (acc2, _mm_mul_ps (k, _mm_add_ps (_mm_loadu_ps (late + t + 8), _mm_loadu_ps (early - t + 8))));
+            acc3 = _mm_add_ps (acc3, _mm_mul_ps (k, _mm_add_ps (_mm_loadu_ps (late + t + 12), _mm_loadu_ps (early - t + 12))));
+        }
+        _mm_storeu_ps (out + i, acc0);
+        _mm_storeu_ps (out + i + 4, acc1);
+        _mm_storeu_ps (out + i + 8, acc2);
+        _mm_storeu_ps (out + i + 12, acc3);
+    }
+    for (; i + 4 <= count; i += 4)
+    {
+        __m128 acc = _mm_setzero_ps();
+        for (int t = 0; t < taps; ++t)
+            acc = _mm_add_ps (acc, _mm_mul_ps (_mm_set1_ps (c[t]), _mm_add_ps (_mm_loadu_ps (a + i - span + t), _mm_loadu_ps (a + i - t))));
+        _mm_storeu_ps (out + i, acc);
+    }
+    symmetricFirTail (a, c, taps, span, out, i, count);
 }
 } // namespace
 

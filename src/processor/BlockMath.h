@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
+#include <emmintrin.h>
 
-// Small passes over one channel's samples, written so the compiler can vectorise them: eight
-// independent lanes instead of one serial accumulator.
+// Small passes over one channel's samples, four lanes at a time (SSE2, which every x86-64 has):
+// the compiler does not vectorise them on its own.
 namespace blockmath
 {
 struct Measurement
@@ -14,38 +14,56 @@ struct Measurement
     double sumOfSquares = 0.0;
 };
 
+namespace detail
+{
+inline __m128 absolute (__m128 x) noexcept { return _mm_andnot_ps (_mm_set1_ps (-0.0f), x); }
+
+// All bits set where x is finite: x - x is NaN exactly for infinities and NaNs.
+inline __m128 finite (__m128 x) noexcept { return _mm_cmpeq_ps (_mm_sub_ps (x, x), _mm_setzero_ps()); }
+
+inline float largest (__m128 x) noexcept
+{
+    x = _mm_max_ps (x, _mm_movehl_ps (x, x));
+    x = _mm_max_ps (x, _mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 1, 1, 1)));
+    return _mm_cvtss_f32 (x);
+}
+
+inline double sum (__m128 x) noexcept
+{
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, x);
+    return ((double) lanes[0] + (double) lanes[1]) + ((double) lanes[2] + (double) lanes[3]);
+}
+} // namespace detail
+
 /** Largest |x| and the sum of squares. */
 inline Measurement measure (const float* data, int count) noexcept
 {
-    constexpr int lanes = 8;
-    float peaks[lanes] {}, squares[lanes] {};
+    __m128 peaks0 = _mm_setzero_ps(), peaks1 = peaks0, squares0 = peaks0, squares1 = peaks0;
     Measurement m;
 
     int i = 0;
-    for (; i + lanes <= count; i += lanes)
+    for (; i + 8 <= count; i += 8)
     {
-        for (int j = 0; j < lanes; ++j)
-        {
-            const float x = data[i + j];
-            peaks[j] = std::max (peaks[j], std::abs (x));
-            squares[j] += x * x;
-        }
+        const __m128 x0 = _mm_loadu_ps (data + i), x1 = _mm_loadu_ps (data + i + 4);
+        peaks0 = _mm_max_ps (detail::absolute (x0), peaks0);
+        peaks1 = _mm_max_ps (detail::absolute (x1), peaks1);
+        squares0 = _mm_add_ps (squares0, _mm_mul_ps (x0, x0));
+        squares1 = _mm_add_ps (squares1, _mm_mul_ps (x1, x1));
 
         // Fold into double every 4096 samples so long blocks keep their precision.
-        if ((i & 4095) == 4096 - lanes)
-            for (int j = 0; j < lanes; ++j)
-                m.sumOfSquares += std::exchange (squares[j], 0.0f);
+        if ((i & 4095) == 4096 - 8)
+        {
+            m.sumOfSquares += detail::sum (_mm_add_ps (squares0, squares1));
+            squares0 = squares1 = _mm_setzero_ps();
+        }
     }
+    m.peak = detail::largest (_mm_max_ps (peaks0, peaks1));
+    m.sumOfSquares += detail::sum (_mm_add_ps (squares0, squares1));
     for (; i < count; ++i)
     {
-        peaks[0] = std::max (peaks[0], std::abs (data[i]));
-        squares[0] += data[i] * data[i];
-    }
-
-    for (int j = 0; j < lanes; ++j)
-    {
-        m.peak = std::max (m.peak, peaks[j]);
-        m.sumOfSquares += squares[j];
+        m.peak = std::max (m.peak, std::abs (data[i]));
+        m.sumOfSquares += (double) (data[i] * data[i]);
     }
     return m;
 }
@@ -53,10 +71,16 @@ inline Measurement measure (const float* data, int count) noexcept
 /** Replaces every non-finite sample with 0. */
 inline void replaceNonFinite (float* data, int count) noexcept
 {
-    for (int i = 0; i < count; ++i)
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128 x = _mm_loadu_ps (data + i);
+        _mm_storeu_ps (data + i, _mm_and_ps (x, detail::finite (x)));
+    }
+    for (; i < count; ++i)
     {
         const float x = data[i];
-        data[i] = (x - x == 0.0f) ? x : 0.0f; // x - x is NaN exactly for infinities and NaNs
+        data[i] = (x - x == 0.0f) ? x : 0.0f;
     }
 }
 
@@ -64,8 +88,17 @@ inline void replaceNonFinite (float* data, int count) noexcept
     before limiting (infinities included, NaN ignored). */
 inline float guard (float* data, int count, float limit) noexcept
 {
-    float peak = 0.0f;
-    for (int i = 0; i < count; ++i)
+    const __m128 high = _mm_set1_ps (limit), low = _mm_set1_ps (-limit);
+    __m128 peaks = _mm_setzero_ps();
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128 x = _mm_loadu_ps (data + i);
+        peaks = _mm_max_ps (detail::absolute (x), peaks); // a NaN lane keeps the peak so far
+        _mm_storeu_ps (data + i, _mm_and_ps (_mm_min_ps (_mm_max_ps (x, low), high), detail::finite (x)));
+    }
+    float peak = detail::largest (peaks);
+    for (; i < count; ++i)
     {
         const float x = data[i];
         const float a = std::abs (x);

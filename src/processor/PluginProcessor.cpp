@@ -54,6 +54,7 @@ SorvanelExpanderAudioProcessor::SorvanelExpanderAudioProcessor()
     noteGridParam = raw ("noteGrid");
 
     auto param = [this] (const char* id) { return parameters.getParameter (id); };
+    bypassParameter = param ("bypass");
     attackParameter = param ("attack");
     holdParameter = param ("hold");
     releaseParameter = param ("release");
@@ -86,7 +87,7 @@ bool SorvanelExpanderAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorParameter* SorvanelExpanderAudioProcessor::getBypassParameter() const
 {
-    return parameters.getParameter ("bypass");
+    return bypassParameter;
 }
 
 juce::AudioProcessorEditor* SorvanelExpanderAudioProcessor::createEditor()

@@ -351,6 +351,7 @@ private:
     // Parameters the processor itself writes or reads by id, fetched once so that the audio
     // thread never looks anything up by name (a lookup builds strings, which allocates).
     std::atomic<float>* noteGridParam = nullptr;
+    juce::RangedAudioParameter* bypassParameter = nullptr; // hosts ask for it every block
     juce::RangedAudioParameter* attackParameter = nullptr;
     juce::RangedAudioParameter* holdParameter = nullptr;
     juce::RangedAudioParameter* releaseParameter = nullptr;

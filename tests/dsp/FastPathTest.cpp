@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -55,14 +57,22 @@ void configure (PhysicsExpander& fast, ReferenceExpander& ref, const Settings& s
     fast.lookaheadLevelValid = s.lookahead >= 0.0f;
     if (s.hpfHz > 0.0f)
     {
-        const float k = std::tan (juce::MathConstants<float>::pi * s.hpfHz / (float) rate);
-        const float n = 1.0f / (1.0f + std::sqrt (2.0f) * k + k * k);
-        fast.hpfB1 = -2.0f * n;
-        fast.hpfB2 = n;
-        fast.hpfA1 = 2.0f * (k * k - 1.0f) * n;
-        fast.hpfA2 = (1.0f - std::sqrt (2.0f) * k + k * k) * n;
-        fast.hpfB0 = n;
+        // The detector runs at the oversampled rate when oversampling is on, with its own filter.
+        const auto highPass = [&] (double filterRate, auto& b0, auto& b1, auto& b2, auto& a1, auto& a2)
+        {
+            const float k = std::tan (juce::MathConstants<float>::pi * s.hpfHz / (float) filterRate);
+            const float n = 1.0f / (1.0f + std::sqrt (2.0f) * k + k * k);
+            b1 = -2.0f * n;
+            b2 = n;
+            a1 = 2.0f * (k * k - 1.0f) * n;
+            a2 = (1.0f - std::sqrt (2.0f) * k + k * k) * n;
+            b0 = n;
+        };
+        highPass (rate, fast.hpfB0, fast.hpfB1, fast.hpfB2, fast.hpfA1, fast.hpfA2);
+        highPass (rate * HalfBandOversampler::factor, fast.hpfOversampledB0, fast.hpfOversampledB1, fast.hpfOversampledB2,
+                  fast.hpfOversampledA1, fast.hpfOversampledA2);
     }
+
     if (s.oversampling > 1)
     {
         fast.requestedOversamplingFactor = s.oversampling;
@@ -84,7 +94,11 @@ void configure (PhysicsExpander& fast, ReferenceExpander& ref, const Settings& s
     ref.releaseCoeff = fast.releaseCoeff;
     ref.effectiveHoldMs = fast.effectiveHoldMs;
     ref.effectiveReleaseMs = fast.effectiveReleaseMs;
-    ref.hpfB0 = fast.hpfB0, ref.hpfB1 = fast.hpfB1, ref.hpfB2 = fast.hpfB2, ref.hpfA1 = fast.hpfA1, ref.hpfA2 = fast.hpfA2;
+    if (s.oversampling > 1)
+        ref.hpfB0 = fast.hpfOversampledB0, ref.hpfB1 = fast.hpfOversampledB1, ref.hpfB2 = fast.hpfOversampledB2,
+        ref.hpfA1 = fast.hpfOversampledA1, ref.hpfA2 = fast.hpfOversampledA2;
+    else
+        ref.hpfB0 = fast.hpfB0, ref.hpfB1 = fast.hpfB1, ref.hpfB2 = fast.hpfB2, ref.hpfA1 = fast.hpfA1, ref.hpfA2 = fast.hpfA2;
     ref.lookaheadLevel = s.lookahead;
     ref.lookaheadLevelValid = s.lookahead >= 0.0f;
     ref.sampleRate = rate;
@@ -92,13 +106,45 @@ void configure (PhysicsExpander& fast, ReferenceExpander& ref, const Settings& s
 }
 } // namespace
 
-class FastPath : public ::testing::TestWithParam<Settings>
+// Every physics mode, and each of the other settings that changes the recursion, away from its
+// default; each runs at the base rate and oversampled by 4 and by 8.
+const Settings fastPathSettings[] {
+    { "standard", 0 },
+    { "light", 1 },
+    { "medium", 2 },
+    { "heavy", 3 },
+    { "hard knee", 2, 0.0f },
+    { "wide knee", 2, 10.0f },
+    { "some safety", 2, 2.0f, 30.0f },
+    { "full safety", 3, 2.0f, 100.0f },
+    { "some stability", 2, 2.0f, 0.0f, 20.0f },
+    { "much stability", 1, 2.0f, 0.0f, 80.0f },
+    { "light damping", 2, 2.0f, 0.0f, 0.0f, 0.0f, 5.0f },
+    { "hold and damping", 1, 2.0f, 0.0f, 0.0f, 30.0f, 50.0f },
+    { "heavy damping", 3, 2.0f, 20.0f, 0.0f, 0.0f, 500.0f },
+    { "short hold", 2, 2.0f, 0.0f, 0.0f, 10.0f },
+    { "long hold", 0, 2.0f, 0.0f, 0.0f, 100.0f },
+    { "weak force, hard knee", 2, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.5f },
+    { "heavy, strong force", 3, 2.0f, 0.0f, 0.0f, 0.0f, 1.0f, 12.0f },
+    { "light, strongest force", 1, 2.0f, 0.0f, 0.0f, 0.0f, 1.0f, 20.0f },
+    { "everything at once", 3, 6.0f, 70.0f, 40.0f, 10.0f, 5.0f, 8.0f },
+    { "detector filter and lookahead", 2, 4.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 120.0f, 0.05f },
+};
+
+class FastPath : public ::testing::TestWithParam<std::tuple<Settings, int>>
 {
 };
 
+std::string caseName (const ::testing::TestParamInfo<std::tuple<Settings, int>>& info)
+{
+    auto name = juce::String (std::get<0> (info.param).name).retainCharacters ("abcdefghijklmnopqrstuvwxyz0123456789 ");
+    return name.replaceCharacter (' ', '_').toStdString() + "_x" + std::to_string (std::get<1> (info.param));
+}
+
 TEST_P (FastPath, GainMatchesTheReferenceWithinAThousandthOfADecibel)
 {
-    const auto s = GetParam();
+    auto s = std::get<0> (GetParam());
+    s.oversampling = std::get<1> (GetParam());
     PhysicsExpander fast;
     ReferenceExpander ref;
     configure (fast, ref, s, s.rate);
@@ -127,26 +173,20 @@ TEST_P (FastPath, GainMatchesTheReferenceWithinAThousandthOfADecibel)
     EXPECT_EQ (fast.transientActive, ref.transientActive);
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    PhysicsExpander, FastPath,
-    ::testing::Values (Settings { "standard", 0 }, Settings { "light", 1 }, Settings { "medium", 2 },
-                       Settings { "heavy", 3 }, Settings { "heavy, strong force", 3, 2.0f, 0.0f, 0.0f, 0.0f, 1.0f, 12.0f },
-                       Settings { "weak force, hard knee", 2, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.5f },
-                       Settings { "safety and stability", 3, 6.0f, 70.0f, 40.0f, 0.0f, 1.0f, 8.0f },
-                       Settings { "hold and damping", 1, 2.0f, 0.0f, 0.0f, 30.0f, 50.0f },
-                       Settings { "heavy damping", 2, 2.0f, 20.0f, 0.0f, 0.0f, 500.0f },
-                       Settings { "detector filter and lookahead", 2, 4.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 120.0f, 0.05f },
-                       Settings { "oversampled 4x", 3, 2.0f, 30.0f, 10.0f, 10.0f, 5.0f, 3.0f, 0.0f, -1.0f, 4 },
-                       Settings { "oversampled 8x", 1, 2.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, -1.0f, 8 },
-                       // The rate the model was tuned at, where its constants apply unchanged.
-                       Settings { "at 44.1 kHz", 2, 4.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 120.0f, 0.05f, 1, 44100.0 },
-                       Settings { "at 192 kHz", 1, 2.0f, 0.0f, 0.0f, 30.0f, 50.0f, 1.0f, 0.0f, -1.0f, 1, 192000.0 },
-                       Settings { "oversampled 8x at 44.1 kHz", 2, 2.0f, 0.0f, 20.0f, 10.0f, 3.0f, 2.0f, 0.0f, -1.0f, 8, 44100.0 }),
-    [] (const auto& testInfo)
-    {
-        auto name = juce::String (testInfo.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyz0123456789 ");
-        return name.replaceCharacter (' ', '_').toStdString();
-    });
+INSTANTIATE_TEST_SUITE_P (PhysicsExpander, FastPath,
+                          ::testing::Combine (::testing::ValuesIn (fastPathSettings), ::testing::Values (1, 4, 8)),
+                          caseName);
+
+// Other sample rates, where the model's per-step constants follow the rate: at 44.1 kHz (the rate
+// it was tuned at) they apply unchanged.
+const Settings rateSettings[] {
+    { "at 44.1 kHz", 2, 4.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 120.0f, 0.05f, 1, 44100.0 },
+    { "at 192 kHz", 1, 2.0f, 0.0f, 0.0f, 30.0f, 50.0f, 1.0f, 0.0f, -1.0f, 1, 192000.0 },
+    { "damped at 44.1 kHz", 2, 2.0f, 0.0f, 20.0f, 10.0f, 3.0f, 2.0f, 0.0f, -1.0f, 1, 44100.0 },
+};
+
+INSTANTIATE_TEST_SUITE_P (Rates, FastPath, ::testing::Combine (::testing::ValuesIn (rateSettings), ::testing::Values (1, 8)),
+                          caseName);
 
 TEST (VectorMath, MatchesTheStandardLibrary)
 {
@@ -172,29 +212,45 @@ TEST (VectorMath, MatchesTheStandardLibrary)
 
 TEST (PhysicsExpander, PairedProcessingEqualsSeparateCalls)
 {
-    for (int oversampling : { 1, 4 })
+    // Pairs that take the shared vector recursion (both plain, with or without the spring) and
+    // pairs that cannot (one needs the general recursion, or only one runs the spring).
+    struct Pair
     {
-        PhysicsExpander a, b, c, d;
-        ReferenceExpander unused;
-        Settings left { "left", 3, 2.0f, 40.0f, 20.0f, 15.0f, 30.0f, 6.0f, 80.0f, -1.0f, oversampling };
-        Settings right { "right", 3, 5.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.2f, oversampling };
-        configure (a, unused, left, 44100.0);
-        configure (c, unused, left, 44100.0);
-        configure (b, unused, right, 44100.0);
-        configure (d, unused, right, 44100.0);
-
-        auto x1 = testSignal (30000, 5), x2 = testSignal (30000, 9);
-        auto y1 = x1, y2 = x2;
-        for (int start = 0, n = 7; start < 30000; start += n, n = (n * 5 + 3) % 900 + 1)
+        Settings left, right;
+    };
+    const Pair pairs[] {
+        { { "general", 3, 2.0f, 40.0f, 20.0f, 15.0f, 30.0f, 6.0f, 80.0f }, { "plain", 3, 5.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.2f } },
+        { { "plain", 2, 2.0f, 0.0f, 30.0f, 20.0f, 1.0f, 0.7f }, { "plain", 1, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.2f } },
+        { { "plain, no spring", 0, 2.0f, 0.0f, 0.0f, 5.0f }, { "plain", 3, 3.0f } },
+        { { "general", 1, 2.0f, 0.0f, 0.0f, 0.0f, 20.0f }, { "general", 2, 2.0f, 50.0f } },
+    };
+    for (const auto& pair : pairs)
+        for (int oversampling : { 1, 4 })
         {
-            const int count = std::min (n, 30000 - start);
-            PhysicsExpander::processInternalPair (a, x1.data() + start, b, x2.data() + start, count, oversampling > 1);
-            c.processInternal (y1.data() + start, count, oversampling > 1);
-            d.processInternal (y2.data() + start, count, oversampling > 1);
+            PhysicsExpander a, b, c, d;
+            ReferenceExpander unused;
+            auto left = pair.left, right = pair.right;
+            left.oversampling = right.oversampling = oversampling;
+            configure (a, unused, left, 44100.0);
+            configure (c, unused, left, 44100.0);
+            configure (b, unused, right, 44100.0);
+            configure (d, unused, right, 44100.0);
+
+            auto x1 = testSignal (30000, 5), x2 = testSignal (30000, 9);
+            auto y1 = x1, y2 = x2;
+            for (int start = 0, n = 7; start < 30000; start += n, n = (n * 5 + 3) % 900 + 1)
+            {
+                const int count = std::min (n, 30000 - start);
+                PhysicsExpander::processInternalPair (a, x1.data() + start, b, x2.data() + start, count, oversampling > 1);
+                c.processInternal (y1.data() + start, count, oversampling > 1);
+                d.processInternal (y2.data() + start, count, oversampling > 1);
+            }
+            const auto label = std::string (left.name) + " with " + right.name + ", x" + std::to_string (oversampling);
+            EXPECT_TRUE (x1 == y1) << label;
+            EXPECT_TRUE (x2 == y2) << label;
+            EXPECT_EQ (a.currentGainDb.load(), c.currentGainDb.load()) << label;
+            EXPECT_EQ (b.envelopeDb, d.envelopeDb) << label;
+            EXPECT_EQ (a.velocity, c.velocity) << label;
+            EXPECT_EQ (b.transientActive, d.transientActive) << label;
         }
-        EXPECT_TRUE (x1 == y1) << oversampling;
-        EXPECT_TRUE (x2 == y2) << oversampling;
-        EXPECT_EQ (a.currentGainDb.load(), c.currentGainDb.load());
-        EXPECT_EQ (b.envelopeDb, d.envelopeDb);
-    }
 }
