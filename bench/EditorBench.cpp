@@ -25,7 +25,8 @@ struct BenchPlayHead : juce::AudioPlayHead
 
 // Collects what a component and its children ask to have repainted, in the component's own
 // coordinates, the way a window's peer would collect it. It paints nothing itself, so it is
-// installed only while the refresh timer runs.
+// installed only while the refresh timer runs (installing it repaints the whole component once,
+// which is not part of the tick).
 struct RepaintRecorder : juce::CachedComponentImage
 {
     RepaintRecorder (juce::Component& c, juce::RectangleList<int>& r) : component (c), regions (r) {}
@@ -105,8 +106,8 @@ struct OpenEditor
     {
         if (playAudio)
             playBlock();
-        repaintRegions.clear();
         editor->setCachedComponentImage (new RepaintRecorder (*editor, repaintRegions));
+        repaintRegions.clear();
         editor->timerCallback();
         editor->setCachedComponentImage (nullptr);
         return repaintRegions;
