@@ -1,4 +1,5 @@
 #include "editor/PluginEditor.h"
+#include "../tests/support/RepaintRecorder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,31 +22,6 @@ struct BenchPlayHead : juce::AudioPlayHead
     }
 
     bool playing = true;
-};
-
-// Collects what a component and its children ask to have repainted, in the component's own
-// coordinates, the way a window's peer would collect it. It paints nothing itself, so it is
-// installed only while the refresh timer runs (installing it repaints the whole component once,
-// which is not part of the tick).
-struct RepaintRecorder : juce::CachedComponentImage
-{
-    RepaintRecorder (juce::Component& c, juce::RectangleList<int>& r) : component (c), regions (r) {}
-
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        regions.add (component.getLocalBounds());
-        return true;
-    }
-    bool invalidate (const juce::Rectangle<int>& area) override
-    {
-        regions.add (area.getIntersection (component.getLocalBounds()));
-        return true;
-    }
-    void releaseResources() override {}
-
-    juce::Component& component;
-    juce::RectangleList<int>& regions;
 };
 
 // A processor playing a drum-like loop, its editor open and laid out at the given width. One
