@@ -1,4 +1,5 @@
 #include "editor/PluginEditor.h"
+#include "../tests/support/RepaintRecorder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -9,70 +10,157 @@ namespace
 {
 using Editor = SorvanelExpanderAudioProcessorEditor;
 
-// A processor with its editor open at the given width, laid out, with the display buffers full of
-// drum-like points (hits decaying over a floor, the gain riding on them) and the meters showing.
+// A host transport that is playing or stopped.
+struct BenchPlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (120.0);
+        info.setIsPlaying (playing);
+        return info;
+    }
+
+    bool playing = true;
+};
+
+// A processor playing a drum-like loop, its editor open and laid out at the given width. One
+// block is one refresh tick's worth of audio: at 300 display points per second and a point every
+// 160 samples, 640 samples move the display by 4 points, as 16 ms of a running host do.
 struct OpenEditor
 {
+    static constexpr int block = 640;
+
     OpenEditor (int width, bool worn)
     {
         processor = std::make_unique<SorvanelExpanderAudioProcessor>();
-        processor->setRateAndBufferSizeDetails (48000.0, 512);
-        processor->prepareToPlay (48000.0, 512);
+        processor->setRateAndBufferSizeDetails (48000.0, block);
+        processor->prepareToPlay (48000.0, block);
+        processor->setPlayHead (&playHead);
         editor.reset (static_cast<Editor*> (processor->createEditor()));
         editor->stopTimer();
-        editor->timerCallback(); // lays the editor out
+        editor->setVisible (true); // repaints of invisible components go nowhere
+        editor->timerCallback();   // lays the editor out
         editor->setSize (width, width * 4 / 5);
+        editor->showDirtEffectFlag = worn;
+        editor->modernSliderLookAndFeel.setDirtEffectEnabled (worn);
+        image = juce::Image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true,
+                             juce::SoftwareImageType());
 
-        auto& e = *editor;
-        e.waveformBuffer.resize (1024);
-        e.gainBuffer.resize (1024);
-        for (int i = 0; i < 1024; ++i)
-        {
-            const int sinceHit = i % 150;
-            e.waveformBuffer[(size_t) i] = 0.8f * std::exp (-(float) sinceHit / 25.0f) + 0.01f;
-            e.gainBuffer[(size_t) i] = 10.0f * std::exp (-(float) ((i + 5) % 150) / 40.0f);
-        }
-        e.meterInputDb = -12.0f;
-        e.meterGain = 7.5f;
-        e.meterPeak = 9.0f;
-        e.meterPeakHold = 10;
-        e.showDirtEffectFlag = worn;
-        e.modernSliderLookAndFeel.setDirtEffectEnabled (worn);
-        image = juce::Image (juce::Image::ARGB, e.getWidth(), e.getHeight(), true, juce::SoftwareImageType());
+        // Fill the display's history (1024 points) and let the meters settle.
+        for (int n = 0; n < 1100 / 4; ++n)
+            tick();
+        juce::Graphics g (image);
+        editor->paintEntireComponent (g, false);
     }
 
+    ~OpenEditor()
+    {
+        editor.reset();
+        processor->setPlayHead (nullptr);
+    }
+
+    // A kick every 0.5 s and a hat between, as noise bursts decaying over a quiet floor.
+    void playBlock()
+    {
+        juce::AudioBuffer<float> buffer (2, block);
+        for (int s = 0; s < block; ++s, ++sample)
+        {
+            const int sinceKick = sample % 24000, sinceHat = (sample + 12000) % 24000;
+            const float kick = 0.8f * std::exp (-(float) sinceKick / 3000.0f) * std::sin ((float) sinceKick * 0.012f);
+            const float hat = 0.2f * std::exp (-(float) sinceHat / 900.0f) * (random.nextFloat() * 2.0f - 1.0f);
+            const float floor = 0.003f * (random.nextFloat() * 2.0f - 1.0f);
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.setSample (ch, s, kick + hat + floor);
+        }
+        juce::MidiBuffer midi;
+        processor->processBlock (buffer, midi);
+    }
+
+    // One refresh tick: a block of audio, then the timer; returns what the timer asked to repaint.
+    const juce::RectangleList<int>& tick (bool playAudio = true)
+    {
+        if (playAudio)
+            playBlock();
+        editor->setCachedComponentImage (new RepaintRecorder (*editor, repaintRegions));
+        repaintRegions.clear();
+        editor->timerCallback();
+        editor->setCachedComponentImage (nullptr);
+        return repaintRegions;
+    }
+
+    // Paints what the last tick asked for, as the window would.
+    void paintRegions()
+    {
+        if (repaintRegions.isEmpty())
+            return;
+        juce::Graphics g (image);
+        g.reduceClipRegion (repaintRegions);
+        editor->paintEntireComponent (g, false);
+    }
+
+    BenchPlayHead playHead;
+    juce::Random random { 77 };
+    int sample = 0;
     std::unique_ptr<SorvanelExpanderAudioProcessor> processor;
     std::unique_ptr<Editor> editor;
     juce::Image image;
+    juce::RectangleList<int> repaintRegions;
 };
 
-// One full paint of the editor, children included, into an image of the editor's size.
+void reportRegion (benchmark::State& state, const OpenEditor& open)
+{
+    double pixels = 0.0;
+    for (auto r : open.repaintRegions)
+        pixels += (double) r.getWidth() * r.getHeight();
+    state.counters["repaintedPixels"] = pixels;
+}
+
+// A real tick while the host plays: the display moves 4 points and the meters move; only the
+// repaint of what the timer invalidated is timed (the audio and the timer itself are not).
+void paintTick (benchmark::State& state)
+{
+    OpenEditor open ((int) state.range (0), state.range (1) != 0);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        open.tick();
+        state.ResumeTiming();
+        open.paintRegions();
+        benchmark::DoNotOptimize (open.image.getPixelData());
+    }
+    reportRegion (state, open);
+}
+
+// A tick with the host stopped long enough that nothing on screen moves any more: the timer and
+// whatever it repaints, both timed.
+void idleTick (benchmark::State& state)
+{
+    OpenEditor open ((int) state.range (0), true);
+    open.playHead.playing = false;
+    for (int n = 0; n < 400; ++n) // the display scrolls out, the meters fall
+        open.tick();
+    open.paintRegions();
+    for (auto _ : state)
+    {
+        open.tick (false);
+        open.paintRegions();
+        benchmark::DoNotOptimize (open.image.getPixelData());
+    }
+    reportRegion (state, open);
+}
+
+// One full paint of the editor, children included, with the display moved by a tick before each.
 void paintWholeEditor (benchmark::State& state)
 {
     OpenEditor open ((int) state.range (0), state.range (1) != 0);
-    open.editor->paintShortcuts = state.range (2) != 0; // off: the straightforward way, for comparison
     for (auto _ : state)
     {
+        state.PauseTiming();
+        open.tick();
+        state.ResumeTiming();
         juce::Graphics g (open.image);
         open.editor->paintEntireComponent (g, false);
-        benchmark::DoNotOptimize (open.image.getPixelData());
-    }
-}
-
-// What the refresh timer repaints on every tick: the meters and the display (the union the timer
-// invalidates), with the editor's paint clipped to it and the children that overlap it.
-void paintRefreshRegion (benchmark::State& state)
-{
-    OpenEditor open ((int) state.range (0), state.range (1) != 0);
-    auto& e = *open.editor;
-    e.paintShortcuts = state.range (2) != 0;
-    const auto region =
-        e.inputMeterArea.getUnion (e.displayArea).getUnion (e.outputMeterArea).getIntersection (e.getLocalBounds());
-    for (auto _ : state)
-    {
-        juce::Graphics g (open.image);
-        g.reduceClipRegion (region);
-        e.paintEntireComponent (g, false);
         benchmark::DoNotOptimize (open.image.getPixelData());
     }
 }
@@ -86,6 +174,9 @@ void paintPart (benchmark::State& state)
     const int part = (int) state.range (0);
     for (auto _ : state)
     {
+        state.PauseTiming();
+        open.tick();
+        state.ResumeTiming();
         juce::Graphics g (open.image);
         switch (part)
         {
@@ -116,26 +207,24 @@ void paintPart (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (paintWholeEditor)
-    ->ArgNames ({"width", "worn", "shortcuts"})
-    ->Args ({900, 0, 1})
-    ->Args ({900, 1, 1})
-    ->Args ({1350, 0, 1})
-    ->Args ({1350, 1, 1})
-    ->Args ({900, 1, 0})
-    ->Args ({1350, 1, 0})
+BENCHMARK (paintTick)
+    ->ArgNames ({"width", "worn"})
+    ->Args ({900, 1})
+    ->Args ({1350, 1})
     ->Unit (benchmark::kMillisecond)
-    ->Repetitions (9)
+    ->Repetitions (5)
     ->ReportAggregatesOnly (true);
 
-BENCHMARK (paintRefreshRegion)
-    ->ArgNames ({"width", "worn", "shortcuts"})
-    ->Args ({900, 1, 1})
-    ->Args ({900, 1, 0})
-    ->Args ({1350, 1, 1})
-    ->Args ({1350, 1, 0})
+BENCHMARK (idleTick)->ArgName ("width")->Arg (900)->Arg (1350)->Unit (benchmark::kMillisecond);
+
+BENCHMARK (paintWholeEditor)
+    ->ArgNames ({"width", "worn"})
+    ->Args ({900, 0})
+    ->Args ({900, 1})
+    ->Args ({1350, 0})
+    ->Args ({1350, 1})
     ->Unit (benchmark::kMillisecond)
-    ->Repetitions (9)
+    ->Repetitions (5)
     ->ReportAggregatesOnly (true);
 
 BENCHMARK (paintPart)

@@ -74,75 +74,120 @@ void SorvanelExpanderAudioProcessorEditor::drawCurveSegments (juce::Graphics& g,
                                                               const std::function<float (int)>& yOf,
                                                               const std::function<juce::uint32 (int)>& rgbOf)
 {
-    const int columns = (int) curveYResults.size();
-    auto segmentX = [x, step] (int j) { return x + (float) (j * step); };
-
     // Each segment joins columns j and j + 1: a glow (unless in eco mode), then the stroke.
-    auto drawSegment = [&] (int j)
-    {
-        const float x0 = segmentX (j), y0 = y + yOf (j), x1 = segmentX (j + 1), y1 = y + yOf (j + 1);
-        const auto rgb = rgbOf (j);
-        for (const bool glow : {true, false})
-        {
-            if (glow && eco)
-                continue;
-            g.setColour (rgbWithAlpha (rgb, glow ? 0x4c : 0xcc));
-            scratchPath.clear();
-            scratchPath.addLineSegment ({x0, y0, x1, y1}, glow ? 4.0f : 2.0f);
-            g.fillPath (scratchPath);
-        }
-    };
-
-    // Consecutive segments are drawn in runs under one clip narrowed to the run: the renderer sizes
-    // its scan-line table by the clip, and one narrowed clip per run costs less than one per line.
-    // The order of the strokes, and so every pixel, stays as it is.
-    const bool narrow = paintShortcuts && g.getInternalContext().getPhysicalPixelScaleFactor() >= 1.0f;
-    constexpr int maxRun = 16;
-    int run[maxRun];
-    int runLength = 0;
-    juce::Rectangle<float> runBox;
-
-    auto flush = [&]
-    {
-        if (runLength == 0)
-            return;
-        const auto area = runBox.getSmallestIntegerContainer().expanded (2);
-        if (g.clipRegionIntersects (area))
-        {
-            g.saveState();
-            if (g.reduceClipRegion (area))
-                for (int k = 0; k < runLength; ++k)
-                    drawSegment (run[k]);
-            g.restoreState();
-        }
-        runLength = 0;
-    };
-
-    for (int j = 0; j + 1 < columns; ++j)
+    for (int j = 0; j + 1 < (int) curveYResults.size(); ++j)
     {
         const float y0 = yOf (j), y1 = yOf (j + 1);
         if (y0 < 0.0f || y1 < 0.0f)
             continue;
-        if (! narrow)
+        const float x0 = x + (float) (j * step), x1 = x0 + (float) step;
+        for (const bool glow : {true, false})
         {
-            drawSegment (j);
+            if (glow && eco)
+                continue;
+            g.setColour (rgbWithAlpha (rgbOf (j), glow ? 0x4c : 0xcc));
+            scratchPath.clear();
+            scratchPath.addLineSegment ({x0, y + y0, x1, y + y1}, glow ? 4.0f : 2.0f);
+            g.fillPath (scratchPath);
+        }
+    }
+}
+
+void SorvanelExpanderAudioProcessorEditor::drawCurvePaths (float x, float y, int step, bool eco,
+                                                           const std::function<float (int)>& yOf,
+                                                           const std::function<juce::uint32 (int)>& rgbOf)
+{
+    // Runs of segments become one path each, stroked once: the same shape as the segments, each
+    // pixel covered once. A run ends at a gap, a change of colour or a sharp turn: there the
+    // segments drawn one by one overlapped and doubled their opacity, so runs overlap there too.
+    juce::uint32 runRgb = 0;
+    juce::Point<float> lastDirection;
+    auto endRun = [&]
+    {
+        if (scratchPath.isEmpty())
+            return;
+        for (const bool glow : {true, false})
+        {
+            if (glow && eco)
+                continue;
+            if (curveStrokeCount == curveStrokes.size())
+                curveStrokes.emplace_back();
+            auto& stroke = curveStrokes[curveStrokeCount++];
+            stroke.colour = rgbWithAlpha (runRgb, glow ? 0x4c : 0xcc);
+            juce::PathStrokeType (glow ? 4.0f : 2.0f, juce::PathStrokeType::beveled, juce::PathStrokeType::butt)
+                .createStrokedPath (stroke.outline, scratchPath);
+        }
+        scratchPath.clear();
+    };
+
+    scratchPath.clear();
+    for (int j = 0; j + 1 < (int) curveYResults.size(); ++j)
+    {
+        const float y0 = yOf (j), y1 = yOf (j + 1);
+        if (y0 < 0.0f || y1 < 0.0f)
+        {
+            endRun();
+            continue;
+        }
+        const juce::Point<float> from (x + (float) (j * step), y + y0), to (from.x + (float) step, y + y1);
+        const auto direction = to - from;
+        const auto rgb = rgbOf (j);
+        const bool sharpTurn = ! scratchPath.isEmpty()
+                               && direction.getDotProduct (lastDirection)
+                                      < 0.7f * direction.getDistanceFromOrigin() * lastDirection.getDistanceFromOrigin();
+        if (! scratchPath.isEmpty() && (rgb != runRgb || sharpTurn))
+            endRun();
+        if (scratchPath.isEmpty())
+        {
+            scratchPath.startNewSubPath (from);
+            runRgb = rgb;
+        }
+        scratchPath.lineTo (to);
+        lastDirection = direction;
+    }
+    endRun();
+}
+
+void SorvanelExpanderAudioProcessorEditor::fillCurveStrokes (juce::Graphics& g, bool forTwoPasses,
+                                                             juce::Rectangle<int> fadeArea)
+{
+    const auto& merged = mergedPasses;
+    auto fillWithin = [&g] (const CurveStroke& stroke, juce::Rectangle<int> area, float opacity)
+    {
+        area = area.getIntersection (stroke.outline.getBounds().getSmallestIntegerContainer().expanded (1));
+        if (area.isEmpty() || ! g.clipRegionIntersects (area))
+            return;
+        g.saveState();
+        if (g.reduceClipRegion (area))
+        {
+            g.setColour (stroke.colour.withAlpha (opacity));
+            g.fillPath (stroke.outline);
+        }
+        g.restoreState();
+    };
+
+    for (size_t k = 0; k < curveStrokeCount; ++k)
+    {
+        const auto& stroke = curveStrokes[k];
+        if (! forTwoPasses)
+        {
+            g.setColour (stroke.colour);
+            fillPathTight (g, stroke.outline);
             continue;
         }
 
-        // The glow's half thickness and the line ends' reach around the two points.
-        const auto box = juce::Rectangle<float>::leftTopRightBottom (
-            segmentX (j) - 3.0f, y + std::min (y0, y1) - 3.0f, segmentX (j + 1) + 3.0f, y + std::max (y0, y1) + 3.0f);
-        const auto joined = runLength == 0 ? box : runBox.getUnion (box);
-        if (runLength == maxRun || (runLength > 0 && joined.getHeight() > 24.0f))
-        {
-            flush();
-            runBox = box;
-        }
-        else
-            runBox = joined;
-        run[runLength++] = j;
+        // Standing in for two passes. Inside the bar image the first pass shows through the
+        // second's blit by showThrough: the same colour drawn twice is one layer of the combined
+        // opacity. Outside it both passes draw in full. (The fading strip follows below.)
+        const float alpha = stroke.colour.getFloatAlpha();
+        juce::RectangleList<int> inside (merged.imageArea), outside (stroke.outline.getBounds().getSmallestIntegerContainer().expanded (1));
+        inside.subtract (fadeArea);
+        outside.subtract (merged.imageArea);
+        for (auto area : inside)
+            fillWithin (stroke, area, 1.0f - (1.0f - merged.showThrough * alpha) * (1.0f - alpha));
+        for (auto area : outside)
+            fillWithin (stroke, area, 1.0f - (1.0f - alpha) * (1.0f - alpha));
     }
-    flush();
 }
 
 void SorvanelExpanderAudioProcessorEditor::drawWaveform (juce::Graphics& g, juce::Rectangle<float> bounds)
@@ -219,7 +264,12 @@ void SorvanelExpanderAudioProcessorEditor::drawWaveform (juce::Graphics& g, juce
                         ig.setColour (juce::Colour (0x6600a8ff));
 
                     const float length = juce::jlimit (0.0f, 1.0f, (level + 60.0f) / 60.0f) * (float) Hp;
-                    strokeLine (ig, (float) col, (float) (Hp - 2), (float) col, (float) (Hp - 2) - length, thickness);
+                    if (paintShortcuts) // the line's own outline, filled as a rectangle
+                        ig.fillRect (juce::Rectangle<float> ((float) col - thickness / 2.0f, (float) (Hp - 2) - length,
+                                                             thickness, length));
+                    else
+                        strokeLine (ig, (float) col, (float) (Hp - 2), (float) col, (float) (Hp - 2) - length,
+                                    thickness);
                 }
             }
 
@@ -227,6 +277,8 @@ void SorvanelExpanderAudioProcessorEditor::drawWaveform (juce::Graphics& g, juce
             barImageThreshold = thr;
             barImageSource.assign (W.begin(), W.end());
         }
+        if (mergedPasses.active)
+            g.setOpacity (mergedPasses.blitOpacity);
         g.drawImageTransformed (displayImage, juce::AffineTransform::translation ((float) (int) x, (float) (int) y));
     }
     else
@@ -237,6 +289,14 @@ void SorvanelExpanderAudioProcessorEditor::drawWaveform (juce::Graphics& g, juce
         g.setColour (displayGrid);
         strokeLine (g, x, y + h / 2.0f, right, y + h / 2.0f, 0.5f);
     }
+
+    const juce::Rectangle<int> fadeArea ((int) x, (int) y, 50, Hp);
+    auto drawFade = [&]
+    {
+        g.setGradientFill (juce::ColourGradient (displayBackground, x, y, displayBackground.withAlpha ((juce::uint8) 0),
+                                                 x + 50.0f, y, false));
+        g.fillRect (fadeArea);
+    };
 
     // 4. Curve points, clipped at the display's sides only.
     if (N > 0)
@@ -296,107 +356,154 @@ void SorvanelExpanderAudioProcessorEditor::drawWaveform (juce::Graphics& g, juce
             }
         }
 
-        // 5. Curves, segment by segment; a point above the display's top is missing.
+        // 5. Curves; a point above the display's top is missing.
         if (columns >= 2)
         {
+            curveStrokeCount = 0;
+            auto draw = [&] (const std::function<float (int)>& yOf, const std::function<juce::uint32 (int)>& rgbOf)
+            {
+                if (paintShortcuts)
+                    drawCurvePaths (x, y, step, eco, yOf, rgbOf);
+                else
+                    drawCurveSegments (g, x, y, step, eco, yOf, rgbOf);
+            };
             if (showExpCurveFlag)
-                drawCurveSegments (
-                    g, x, y, step, eco, [this] (int j) { return curveYResults[(size_t) j].expansionY; },
-                    [] (int) { return expCurveRgb; });
+                draw ([this] (int j) { return curveYResults[(size_t) j].expansionY; }, [] (int) { return expCurveRgb; });
 
             if (showOutCurveFlag)
-                drawCurveSegments (
-                    g, x, y, step, eco, [this] (int j) { return curveYResults[(size_t) j].outputY; },
-                    [this] (int j) { return curveYResults[(size_t) j + 1].outputHot ? hotCurveRgb : outCurveRgb; });
+                draw ([this] (int j) { return curveYResults[(size_t) j].outputY; },
+                      [this] (int j) { return curveYResults[(size_t) j + 1].outputHot ? hotCurveRgb : outCurveRgb; });
+
+            fillCurveStrokes (g, mergedPasses.active, fadeArea);
+            if (mergedPasses.active)
+            {
+                // The fading strip, where the first pass faded its own curves before its picture
+                // showed through the second's blit: that pass goes into a layer of that opacity.
+                g.saveState();
+                if (g.reduceClipRegion (fadeArea.getIntersection (mergedPasses.imageArea)))
+                {
+                    if (mergedPasses.showThrough > 0.0f)
+                    {
+                        g.beginTransparencyLayer (mergedPasses.showThrough);
+                        fillCurveStrokes (g, false, {});
+                        drawFade();
+                        g.endTransparencyLayer();
+                    }
+                    fillCurveStrokes (g, false, {});
+                }
+                g.restoreState();
+            }
         }
 
         g.restoreState();
     }
 
-    // 6. The oldest 50 pixels fade into the background.
-    g.setGradientFill (juce::ColourGradient (displayBackground, x, y, displayBackground.withAlpha ((juce::uint8) 0),
-                                             x + 50.0f, y, false));
-    g.fillRect (juce::Rectangle<int> ((int) x, (int) y, 50, Hp));
-
-    // 7. Curve toggles; the labels only while the live buffers agree in length.
-    expCurveToggleArea = {(int) (right - 28.0f), (int) (bottom - 28.0f), 24, 12};
-    outCurveToggleArea = {(int) (right - 28.0f), (int) (bottom - 15.0f), 24, 12};
-    if (! gainBuffer.empty() && gainBuffer.size() == waveformBuffer.size())
+    // 6-11. What lies over the bars and the curves, in the given share of its opacity.
+    auto overlay = [&] (float alphaScale, bool withFade)
     {
-        g.setFont (paintFonts.bold8);
+        auto ink = [alphaScale] (juce::Colour c) { return c.withMultipliedAlpha (alphaScale); };
 
-        const auto outColour = rgbWithAlpha (outCurveRgb, showOutCurveFlag ? 0xcc : 0x4c);
-        g.setColour (outColour);
-        g.drawText (
-            outText,
-            juce::Rectangle<float> ((float) (int) (right - 30.0f), (float) (int) (bottom - 15.0f), 28.0f, 12.0f),
-            juce::Justification::centredRight, true);
-        if (showOutCurveFlag)
-            strokeLine (g, right - 28.0f, bottom - 3.0f, right - 4.0f, bottom - 3.0f, 1.0f);
+        // 6. The oldest 50 pixels fade into the background.
+        if (withFade)
+            drawFade();
 
-        const auto expColour = rgbWithAlpha (expCurveRgb, showExpCurveFlag ? 0xcc : 0x4c);
-        g.setColour (expColour);
-        g.drawText (
-            expText,
-            juce::Rectangle<float> ((float) (int) (right - 30.0f), (float) (int) (bottom - 28.0f), 28.0f, 12.0f),
-            juce::Justification::centredRight, true);
-        if (showExpCurveFlag)
-            strokeLine (g, right - 28.0f, bottom - 16.0f, right - 4.0f, bottom - 16.0f, 1.0f);
-    }
-
-    // 8. Threshold line and its pointer, on the bars' scale.
-    const float t = juce::jlimit (0.0f, 1.0f, (thr + 60.0f) / 60.0f);
-    const float yT = bottom - 2.0f - t * h;
-    g.setColour (thresholdColour);
-    strokeLine (g, x, yT, right, yT, 2.0f);
-    scratchPath.clear();
-    scratchPath.addTriangle (x - 8.0f, yT - 5.0f, x - 8.0f, yT + 5.0f, x - 2.0f, yT);
-    fillPathTight (g, scratchPath);
-
-    // 9. Frame.
-    g.setColour (displayGrid);
-    g.drawRoundedRectangle (bounds, 2.0f, 1.0f);
-
-    // 10. Frozen badge.
-    if (waveformFrozen)
-    {
-        g.setColour (juce::Colour (0xcc00ffff));
-        g.setFont (paintFonts.bold12);
-        g.drawText (pauseText,
-                    juce::Rectangle<float> ((float) (int) (x + 10.0f), (float) (int) (y + 10.0f), 50.0f, 20.0f),
-                    juce::Justification::centred, true);
-        g.setColour (juce::Colour (0x4c00ffff));
-        g.drawRoundedRectangle (x + 2.0f, y + 2.0f, std::max (w - 4.0f, 0.0f), std::max (h - 4.0f, 0.0f), 2.0f, 2.0f);
-    }
-
-    // 11. View toggles along the top.
-    const int ty = (int) (y + 10.0f);
-    clampToggleArea = {(int) (x + 70.0f), ty, 60, 20};
-    barsToggleArea = {(int) (x + 140.0f), ty, 50, 20};
-    glowToggleArea = {(int) (x + 200.0f), ty, 50, 20};
-    ecoToggleArea = {(int) (x + 260.0f), ty, 40, 20};
-
-    g.setFont (paintFonts.bold12);
-    auto drawToggle = [this, &g] (juce::Rectangle<int> area, const juce::String& text, juce::Colour textColour,
-                                  juce::Colour outline, bool underlined, juce::Colour underline)
-    {
-        const auto a = area.toFloat();
-        g.setColour (textColour);
-        g.drawText (text, a, juce::Justification::centred, true);
-        g.setColour (outline);
-        g.drawRoundedRectangle (a, 2.0f, 1.0f);
-        if (underlined)
+        // 7. Curve toggles; the labels only while the live buffers agree in length.
+        expCurveToggleArea = {(int) (right - 28.0f), (int) (bottom - 28.0f), 24, 12};
+        outCurveToggleArea = {(int) (right - 28.0f), (int) (bottom - 15.0f), 24, 12};
+        if (! gainBuffer.empty() && gainBuffer.size() == waveformBuffer.size())
         {
-            g.setColour (underline);
-            strokeLine (g, a.getX() + 2.0f, a.getBottom() - 2.0f, a.getRight() - 2.0f, a.getBottom() - 2.0f, 1.5f);
+            g.setFont (paintFonts.bold8);
+
+            const auto outColour = rgbWithAlpha (outCurveRgb, showOutCurveFlag ? 0xcc : 0x4c);
+            g.setColour (ink (outColour));
+            g.drawText (
+                outText,
+                juce::Rectangle<float> ((float) (int) (right - 30.0f), (float) (int) (bottom - 15.0f), 28.0f, 12.0f),
+                juce::Justification::centredRight, true);
+            if (showOutCurveFlag)
+                strokeLine (g, right - 28.0f, bottom - 3.0f, right - 4.0f, bottom - 3.0f, 1.0f);
+
+            const auto expColour = rgbWithAlpha (expCurveRgb, showExpCurveFlag ? 0xcc : 0x4c);
+            g.setColour (ink (expColour));
+            g.drawText (
+                expText,
+                juce::Rectangle<float> ((float) (int) (right - 30.0f), (float) (int) (bottom - 28.0f), 28.0f, 12.0f),
+                juce::Justification::centredRight, true);
+            if (showExpCurveFlag)
+                strokeLine (g, right - 28.0f, bottom - 16.0f, right - 4.0f, bottom - 16.0f, 1.0f);
         }
+
+        // 8. Threshold line and its pointer, on the bars' scale.
+        const float t = juce::jlimit (0.0f, 1.0f, (thr + 60.0f) / 60.0f);
+        const float yT = bottom - 2.0f - t * h;
+        g.setColour (ink (thresholdColour));
+        strokeLine (g, x, yT, right, yT, 2.0f);
+        scratchPath.clear();
+        scratchPath.addTriangle (x - 8.0f, yT - 5.0f, x - 8.0f, yT + 5.0f, x - 2.0f, yT);
+        fillPathTight (g, scratchPath);
+
+        // 9. Frame.
+        g.setColour (ink (displayGrid));
+        g.drawRoundedRectangle (bounds, 2.0f, 1.0f);
+
+        // 10. Frozen badge.
+        if (waveformFrozen)
+        {
+            g.setColour (ink (juce::Colour (0xcc00ffff)));
+            g.setFont (paintFonts.bold12);
+            g.drawText (pauseText,
+                        juce::Rectangle<float> ((float) (int) (x + 10.0f), (float) (int) (y + 10.0f), 50.0f, 20.0f),
+                        juce::Justification::centred, true);
+            g.setColour (ink (juce::Colour (0x4c00ffff)));
+            g.drawRoundedRectangle (x + 2.0f, y + 2.0f, std::max (w - 4.0f, 0.0f), std::max (h - 4.0f, 0.0f), 2.0f, 2.0f);
+        }
+
+        // 11. View toggles along the top.
+        const int ty = (int) (y + 10.0f);
+        clampToggleArea = {(int) (x + 70.0f), ty, 60, 20};
+        barsToggleArea = {(int) (x + 140.0f), ty, 50, 20};
+        glowToggleArea = {(int) (x + 200.0f), ty, 50, 20};
+        ecoToggleArea = {(int) (x + 260.0f), ty, 40, 20};
+
+        g.setFont (paintFonts.bold12);
+        auto drawToggle = [this, &g, &ink] (juce::Rectangle<int> area, const juce::String& text, juce::Colour textColour,
+                                      juce::Colour outline, bool underlined, juce::Colour underline)
+        {
+            const auto a = area.toFloat();
+            g.setColour (ink (textColour));
+            g.drawText (text, a, juce::Justification::centred, true);
+            g.setColour (ink (outline));
+            g.drawRoundedRectangle (a, 2.0f, 1.0f);
+            if (underlined)
+            {
+                g.setColour (ink (underline));
+                strokeLine (g, a.getX() + 2.0f, a.getBottom() - 2.0f, a.getRight() - 2.0f, a.getBottom() - 2.0f, 1.5f);
+            }
+        };
+        drawToggle (clampToggleArea, clampWaveformsFlag ? clampText : freeText, juce::Colour (0xb200ffff),
+                    juce::Colour (0x4c00ffff), false, {});
+        drawToggle (barsToggleArea, waveText, juce::Colour (showWaveformBarsFlag ? 0xb2ffa500 : 0x4cffa500),
+                    juce::Colour (0x4cffa500), showWaveformBarsFlag, juce::Colour (0x80ffa500));
+        drawToggle (glowToggleArea, glowText, juce::Colour (glowEnabledFlag ? 0xe600ccff : 0x4c00ccff),
+                    juce::Colour (0x4c00ccff), glowEnabledFlag, juce::Colour (0x9900ccff));
+        drawToggle (ecoToggleArea, ecoText, juce::Colour (eco ? 0xe600ff00 : 0x4c00ff00), juce::Colour (0x4c00ff00), eco,
+                    juce::Colour (0x9900ff00));
     };
-    drawToggle (clampToggleArea, clampWaveformsFlag ? clampText : freeText, juce::Colour (0xb200ffff),
-                juce::Colour (0x4c00ffff), false, {});
-    drawToggle (barsToggleArea, waveText, juce::Colour (showWaveformBarsFlag ? 0xb2ffa500 : 0x4cffa500),
-                juce::Colour (0x4cffa500), showWaveformBarsFlag, juce::Colour (0x80ffa500));
-    drawToggle (glowToggleArea, glowText, juce::Colour (glowEnabledFlag ? 0xe600ccff : 0x4c00ccff),
-                juce::Colour (0x4c00ccff), glowEnabledFlag, juce::Colour (0x9900ccff));
-    drawToggle (ecoToggleArea, ecoText, juce::Colour (eco ? 0xe600ff00 : 0x4c00ff00), juce::Colour (0x4c00ff00), eco,
-                juce::Colour (0x9900ff00));
+
+    if (mergedPasses.active)
+    {
+        // What the first pass drew here: in full outside the bar image, through the blit inside it.
+        g.saveState();
+        g.excludeClipRegion (mergedPasses.imageArea);
+        overlay (1.0f, true);
+        g.restoreState();
+        if (mergedPasses.showThrough > 0.0f)
+        {
+            g.saveState();
+            if (g.reduceClipRegion (mergedPasses.imageArea))
+                overlay (mergedPasses.showThrough, false); // the fade is in the strip's layer
+            g.restoreState();
+        }
+    }
+    overlay (1.0f, true);
 }

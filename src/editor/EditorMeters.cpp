@@ -66,7 +66,13 @@ float SorvanelExpanderAudioProcessorEditor::calculateKneeExpansion (float inputD
     return inputDb + gain;
 }
 
-void SorvanelExpanderAudioProcessorEditor::drawExpansionCurve (juce::Graphics& g, juce::Rectangle<float> bounds)
+float SorvanelExpanderAudioProcessorEditor::transferCurveTop (juce::Rectangle<float> bounds, float rangeDb)
+{
+    return bounds.getBottom() - (rangeDb + 60.0f) * bounds.getHeight() / 72.0f;
+}
+
+void SorvanelExpanderAudioProcessorEditor::drawExpansionCurve (juce::Graphics& g, juce::Rectangle<float> bounds,
+                                                               float opacity)
 {
     const float threshold = (float) thresholdFader.getValue();
     const float ratio = (float) ratioSlider.getValue();
@@ -91,12 +97,12 @@ void SorvanelExpanderAudioProcessorEditor::drawExpansionCurve (juce::Graphics& g
 
     if (! scratchPath.isEmpty())
     {
-        g.setColour (juce::Colours::white);
+        g.setColour (juce::Colours::white.withAlpha (opacity));
         g.strokePath (scratchPath,
                       juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     }
 
-    g.setColour (juce::Colour (0xff606060));
+    g.setColour (juce::Colour (0xff606060).withAlpha (opacity));
     strokeLine (g, x, bottom, x + w, y, 1.0f);
 }
 
@@ -203,27 +209,61 @@ struct MeterPainter
 };
 } // namespace
 
+void SorvanelExpanderAudioProcessorEditor::drawMeterLayer (juce::Graphics& g, MeterLayer& layer,
+                                                           juce::Rectangle<float> bounds,
+                                                           const std::function<void (juce::Graphics&)>& paintLayer)
+{
+    if (! paintShortcuts || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+    {
+        paintLayer (g);
+        return;
+    }
+
+    // The image reaches past the frame's anti-aliased edge and down over the caption.
+    const auto area = bounds.getSmallestIntegerContainer().expanded (6, 1).withTrimmedBottom (-24);
+    if (layer.area != area || ! layer.image.isValid())
+    {
+        layer.area = area;
+        layer.image = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+        juce::Graphics layerGraphics (layer.image);
+        layerGraphics.setOrigin (-area.getPosition());
+        paintLayer (layerGraphics);
+    }
+    if (g.clipRegionIntersects (area))
+    {
+        g.setOpacity (1.0f); // an image is drawn in the opacity of the colour last set
+        g.drawImageAt (layer.image, area.getX(), area.getY());
+    }
+}
+
 void SorvanelExpanderAudioProcessorEditor::drawInputMeter (juce::Graphics& g, juce::Rectangle<float> bounds)
 {
     const MeterPainter m (*this, g, bounds);
-    m.body();
+    drawMeterLayer (g, meterLayers[0], bounds,
+                    [this, bounds] (juce::Graphics& lg)
+                    {
+                        const MeterPainter under (*this, lg, bounds);
+                        under.body();
 
-    // Scale: 0 dB at the top, -20 in the middle, -40 at the bottom; each with a shadow.
-    g.setFont (paintFonts.plain8);
-    const int shadowX = (int) (m.ix + 3.0f), textX = (int) (m.ix + 2.0f);
-    auto shadowThenText = [&g] (const juce::String& text, int sx, int sy, int tx, int ty, int width)
-    {
-        g.setColour (juce::Colour (0x80000000));
-        g.drawText (text, juce::Rectangle<float> ((float) sx, (float) sy, (float) width, 10.0f),
-                    juce::Justification::centredLeft, true);
-        g.setColour (juce::Colour (0xff607080));
-        g.drawText (text, juce::Rectangle<float> ((float) tx, (float) ty, (float) width, 10.0f),
-                    juce::Justification::centredLeft, true);
-    };
-    shadowThenText (scaleTop, shadowX, (int) (m.iy + 3.0f), textX, (int) (m.iy + 2.0f), 15);
-    shadowThenText (scaleMiddle, shadowX, (int) (m.iy + m.ih / 2.0f - 4.0f), textX, (int) (m.iy + m.ih / 2.0f - 5.0f),
-                    20);
-    shadowThenText (scaleBottom, shadowX, (int) (m.iy + m.ih - 13.0f), textX, (int) (m.iy + m.ih - 14.0f), 20);
+                        // Scale: 0 dB at the top, -20 in the middle, -40 at the bottom; each with a shadow.
+                        lg.setFont (paintFonts.plain8);
+                        const int shadowX = (int) (under.ix + 3.0f), textX = (int) (under.ix + 2.0f);
+                        auto shadowThenText = [&lg] (const juce::String& text, int sx, int sy, int tx, int ty, int width)
+                        {
+                            lg.setColour (juce::Colour (0x80000000));
+                            lg.drawText (text, juce::Rectangle<float> ((float) sx, (float) sy, (float) width, 10.0f),
+                                         juce::Justification::centredLeft, true);
+                            lg.setColour (juce::Colour (0xff607080));
+                            lg.drawText (text, juce::Rectangle<float> ((float) tx, (float) ty, (float) width, 10.0f),
+                                         juce::Justification::centredLeft, true);
+                        };
+                        const float iy = under.iy, ih = under.ih;
+                        shadowThenText (scaleTop, shadowX, (int) (iy + 3.0f), textX, (int) (iy + 2.0f), 15);
+                        shadowThenText (scaleMiddle, shadowX, (int) (iy + ih / 2.0f - 4.0f), textX,
+                                        (int) (iy + ih / 2.0f - 5.0f), 20);
+                        shadowThenText (scaleBottom, shadowX, (int) (iy + ih - 13.0f), textX, (int) (iy + ih - 14.0f),
+                                        20);
+                    });
 
     const float v = juce::jlimit (0.0f, 1.0f, (meterInputDb + 40.0f) / 40.0f);
     m.bar (v, v > 0.85f ? orangeMeter : v > 0.7f ? yellowMeter : blueMeter);
@@ -243,13 +283,15 @@ void SorvanelExpanderAudioProcessorEditor::drawInputMeter (juce::Graphics& g, ju
         m.line (bx + 2.0f, yT, bx + bw - 2.0f, yT, 1.0f);
     }
 
-    m.frameAndCaption (inputCaption, paintFonts.bold8);
+    drawMeterLayer (g, meterLayers[1], bounds,
+                    [this, bounds] (juce::Graphics& lg)
+                    { MeterPainter (*this, lg, bounds).frameAndCaption (inputCaption, paintFonts.bold8); });
 }
 
 void SorvanelExpanderAudioProcessorEditor::drawMeter (juce::Graphics& g, juce::Rectangle<float> bounds, float value)
 {
     const MeterPainter m (*this, g, bounds);
-    m.body();
+    drawMeterLayer (g, meterLayers[2], bounds, [this, bounds] (juce::Graphics& lg) { MeterPainter (*this, lg, bounds).body(); });
 
     // 20 dB of upward gain fills the meter.
     const float v = juce::jlimit (0.0f, 1.0f, value / 20.0f);
@@ -261,5 +303,7 @@ void SorvanelExpanderAudioProcessorEditor::drawMeter (juce::Graphics& g, juce::R
         m.marker (yP, juce::Colour (0x4cffff00), juce::Colour (0xf2ffff00), juce::Colours::white);
     }
 
-    m.frameAndCaption (gainCaption, paintFonts.bold8);
+    drawMeterLayer (g, meterLayers[3], bounds,
+                    [this, bounds] (juce::Graphics& lg)
+                    { MeterPainter (*this, lg, bounds).frameAndCaption (gainCaption, paintFonts.bold8); });
 }

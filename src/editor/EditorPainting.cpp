@@ -10,6 +10,7 @@ using SorvanelFonts::FontOptions;
 namespace
 {
 const juce::Colour panelBase (0xff232d48);
+const juce::Colour versionColour (0x80808080);
 
 const juce::String titleText ("SORVANEL UPWARD EXPANDER"), subtitleText ("Upward Expansion with F=ma Physics Model"),
     thresholdCaption ("THRESHOLD"), versionText ("Sorvanel Expander v3.4.0"), cleanUpText ("CLEAN UP"),
@@ -33,6 +34,12 @@ SorvanelExpanderAudioProcessorEditor::PaintFonts::PaintFonts()
       plain10 (FontOptions (10.0f)), bold12 (FontOptions (12.0f).withStyle ("bold")),
       bold16 (FontOptions (16.0f).withStyle ("bold"))
 {
+}
+
+juce::Rectangle<float> SorvanelExpanderAudioProcessorEditor::displayBounds() const
+{
+    const int w = getWidth(), h = getHeight();
+    return { 115.0f, (float) (std::min (h, 70) + 10), (float) std::max (0, w - 185), (float) std::max (0, h - 340) };
 }
 
 void SorvanelExpanderAudioProcessorEditor::paint (juce::Graphics& g)
@@ -128,29 +135,56 @@ void SorvanelExpanderAudioProcessorEditor::paint (juce::Graphics& g)
     }
 
     // 6-7. The display, the transfer curve and the meters.
-    const juce::Rectangle<float> display (115.0f, (float) (hh + 10), (float) std::max (0, w - 185),
-                                          (float) std::max (0, h - 340));
-    // The second pass starts each meter, and the display in its plain view, with an opaque fill
-    // that hides whatever the first pass drew inside it, so the first pass skips those insides:
-    // the same pixels, drawn once. (The bar view's image is blitted in the opacity of the colour
-    // last set, which lets the first pass show through; there nothing is skipped.)
+    const auto display = displayBounds();
+    // The displays are painted twice, before and after the gloss (the second pass's texts and lines
+    // are the ones that show). With shortcuts the first pass skips what the second hides: the meters'
+    // insides, which the second pass starts with an opaque fill, and the whole waveform display,
+    // which the second pass draws once for both: the bar image is blitted in the opacity of the
+    // colour last set, so there the first pass shows through by the rest, and translucent parts
+    // take the alpha the two passes gave them together.
     auto drawDisplays = [this, &g, display] (bool firstPassShortcut)
     {
         // (Only unscaled: a scaled context would clip the skipped areas with soft edges.)
-        const bool firstPass =
-            firstPassShortcut && paintShortcuts && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
-        const bool skipDisplay = firstPass && ! showWaveformBarsFlag;
+        const bool shortcuts = paintShortcuts && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+        const bool firstPass = firstPassShortcut && shortcuts;
         const auto meterInside = [] (juce::Rectangle<int> m)
         { return juce::Rectangle<int> (m.getX() + 1, m.getY() + 6, m.getWidth() - 2, m.getHeight() - 12); };
-        if (skipDisplay)
+        const juce::Rectangle<int> imageArea ((int) display.getX(), (int) display.getY(), (int) display.getWidth(),
+                                              (int) display.getHeight());
+        if (firstPass)
         {
-            g.saveState();
-            g.excludeClipRegion (display.toNearestInt());
+            // Only where the transfer curve rises above the display (its stroke is 2 pixels wide).
+            if (transferCurveTop (display, (float) rangeSlider.getValue()) - 2.0f < display.getY())
+            {
+                g.saveState();
+                if (g.reduceClipRegion (imageArea.withTop (0).withBottom (imageArea.getY())))
+                    drawExpansionCurve (g, display);
+                g.restoreState();
+            }
         }
-        drawWaveform (g, display);
-        drawExpansionCurve (g, display);
-        if (skipDisplay)
-            g.restoreState();
+        else
+        {
+            if (shortcuts)
+            {
+                // The colours last set before each pass: the subtitle's and the version's (or a
+                // gradient's, which blits opaquely).
+                const float first = SorvanelColours::accent.getFloatAlpha();
+                const float second = imagesLoaded ? versionColour.getFloatAlpha() : 1.0f;
+                mergedPasses = {true, showWaveformBarsFlag ? 1.0f - second : 0.0f,
+                                1.0f - (1.0f - first) * (1.0f - second), imageArea};
+            }
+            drawWaveform (g, display);
+            if (mergedPasses.showThrough > 0.0f)
+            {
+                // The first pass's transfer curve, as it shows through the blit.
+                g.saveState();
+                if (g.reduceClipRegion (imageArea))
+                    drawExpansionCurve (g, display, mergedPasses.showThrough);
+                g.restoreState();
+            }
+            mergedPasses = {};
+            drawExpansionCurve (g, display);
+        }
         if (firstPass)
         {
             g.saveState();
@@ -178,7 +212,7 @@ void SorvanelExpanderAudioProcessorEditor::paint (juce::Graphics& g)
     }
 
     // 9. Version.
-    g.setColour (juce::Colour (0x80808080));
+    g.setColour (versionColour);
     g.setFont (paintFonts.plain9);
     g.drawText (versionText, juce::Rectangle<float> (wf - 150.0f, hf - 16.0f, 140.0f, 15.0f),
                 juce::Justification::centred, true);

@@ -27,6 +27,29 @@ void shiftTowardsStart (std::vector<float>& values, size_t count)
     std::move (values.begin() + 1, values.begin() + (std::ptrdiff_t) count, values.begin());
     values[count - 1] = 0.0f;
 }
+
+// True when `now` differs from what was shown, which then takes it.
+template <typename Values>
+bool changedSinceShown (Values& shown, const Values& now)
+{
+    if (shown == now)
+        return false;
+    shown.assign (now.begin(), now.end());
+    return true;
+}
+
+template <size_t size>
+bool changedSinceShown (std::array<float, size>& shown, const std::array<float, size>& now)
+{
+    if (shown == now)
+        return false;
+    shown = now;
+    return true;
+}
+
+// How far a meter's drawing reaches beyond its area: the bar's glow 4.5 pixels to the sides, the
+// markers 2 pixels above the top, all anti-aliased.
+constexpr int meterReachX = 6, meterReachY = 3;
 } // namespace
 
 void SorvanelExpanderAudioProcessorEditor::timerCallback()
@@ -40,6 +63,9 @@ void SorvanelExpanderAudioProcessorEditor::timerCallback()
     {
         firstTickDone = true;
         layoutReady = true;
+        shownDisplayValues.fill (notShownYet);
+        shownCurveValues.fill (notShownYet);
+        shownMeterValues.fill (notShownYet);
         resized();
         repaint();
         proc.getPresetManager().addListener (this);
@@ -57,13 +83,18 @@ void SorvanelExpanderAudioProcessorEditor::timerCallback()
     // 3. Clip indication.
     if (proc.clipDetected.load())
         clipLatched = true;
-    const auto fill = clipLatched ? juce::Colours::red : juce::Colour (0xff3498db);
-    outputSlider.setColour (juce::Slider::rotarySliderFillColourId, fill);
-    outputSlider.setColour (juce::Slider::rotarySliderOutlineColourId, fill);
-    outputSlider.setColour (juce::Slider::thumbColourId, clipLatched ? juce::Colours::red.brighter (0.3f) : juce::Colour (0xff62afe3));
-    outputSlider.repaint();
+    if ((int) clipLatched != shownClipState)
+    {
+        shownClipState = (int) clipLatched;
+        const auto fill = clipLatched ? juce::Colours::red : juce::Colour (0xff3498db);
+        outputSlider.setColour (juce::Slider::rotarySliderFillColourId, fill);
+        outputSlider.setColour (juce::Slider::rotarySliderOutlineColourId, fill);
+        outputSlider.setColour (juce::Slider::thumbColourId,
+                                clipLatched ? juce::Colours::red.brighter (0.3f) : juce::Colour (0xff62afe3));
+        outputSlider.repaint();
+    }
 
-    // 4-7. Readouts.
+    // 4-7. Readouts (a label repaints itself when its text or colour changes).
     const float peak = proc.inputPeakLevel;
     const float inputDb = peak > 0.0001f ? juce::jlimit (-120.0f, 20.0f, 20.0f * std::log10 (peak)) : -80.0f;
     const float threshold = (float) thresholdFader.getValue();
@@ -76,7 +107,6 @@ void SorvanelExpanderAudioProcessorEditor::timerCallback()
             holdValue = std::max (holdValue, value);
             readout.setText (withOneDecimal (holdValue, " dB"), juce::dontSendNotification);
             readout.setColour (juce::Label::outlineColourId, juce::Colour (0xff707070));
-            readout.repaint();
         }
         else
         {
@@ -192,9 +222,12 @@ void SorvanelExpanderAudioProcessorEditor::timerCallback()
         updatePhysicsControlsAvailability();
     }
 
-    // 15. Hold caption.
-    holdSlider.repaint();
-    applyHoldCaptionRule();
+    // 15. Hold caption; the knob is drawn dimmed while hold is out of action.
+    if (applyHoldCaptionRule() != shownHoldOutOfAction)
+    {
+        shownHoldOutOfAction = ! shownHoldOutOfAction;
+        holdSlider.repaint();
+    }
 
     // 16. Makeup under automatic gain.
     if (parameterValue ("autoGain") >= 0.5f)
@@ -241,32 +274,77 @@ void SorvanelExpanderAudioProcessorEditor::timerCallback()
     lookaheadButton.setColour (juce::TextButton::textColourOffId, lookaheadText);
     lookaheadButton.setColour (juce::TextButton::textColourOnId, lookaheadText);
 
-    // 19. Knee glow.
-    if (proc.kneeGlowEnabled.load())
+    // 19. Knee glow, drawn on the knee knob.
+    const bool kneeGlow = proc.kneeGlowEnabled.load();
+    const int glowMode = kneeGlow ? 2 : 0;
+    const float glowIntensity = kneeGlow ? proc.kneeGlowLevel.load() : 0.0f;
+    if (kneeSlider.glowMode != glowMode || kneeSlider.glowIntensity != glowIntensity)
     {
-        kneeSlider.glowMode = 2;
-        kneeSlider.glowIntensity = proc.kneeGlowLevel.load();
-    }
-    else
-    {
-        kneeSlider.glowMode = 0;
-        kneeSlider.glowIntensity = 0.0f;
+        kneeSlider.glowMode = glowMode;
+        kneeSlider.glowIntensity = glowIntensity;
+        kneeSlider.repaint();
     }
 
-    // 20. The meters and the display, and below it an unclamped curve's reach.
-    auto region = inputMeterArea.getUnion (displayArea).getUnion (outputMeterArea);
-    if (inputMeterArea.isEmpty() || displayArea.isEmpty() || outputMeterArea.isEmpty())
+    // 20. The meters and the display, where what they show has changed.
+    for (auto area : changedDisplayRegions())
+        repaint (area);
+}
+
+juce::RectangleList<int> SorvanelExpanderAudioProcessorEditor::changedDisplayRegions()
+{
+    juce::RectangleList<int> regions;
+    const auto view = displayBounds();
+    const float threshold = (float) thresholdFader.getValue();
+    const float w = (float) getWidth(), h = (float) getHeight();
+
+    // The meters: their bars, the peak marker, and the threshold on the input meter's scale.
+    const bool peakShown = meterPeak > 0.01f && meterPeakHold >= 0;
+    const std::array<float, 6> meters { juce::jlimit (0.0f, 1.0f, (meterInputDb + 40.0f) / 40.0f),
+                                        juce::jlimit (0.0f, 1.0f, meterGain / 20.0f),
+                                        peakShown ? meterPeak : -1.0f,
+                                        threshold >= -40.0f ? threshold : -41.0f,
+                                        w,
+                                        h };
+    if (changedSinceShown (shownMeterValues, meters))
+        for (auto area : { inputMeterArea, outputMeterArea })
+            if (! area.isEmpty())
+                regions.add (area.expanded (meterReachX, meterReachY));
+
+    // The display: its points, the threshold, the output estimate's inputs and the view options.
+    auto read = [] (const std::atomic<float>* value) { return value != nullptr ? value->load() : 0.0f; };
+    const auto& p = displayParameterValues;
+    const float makeup = read (p.autoGain) >= 0.5f ? processorRef.effectiveMakeupDb.load() : read (p.makeupGain);
+    int options = 0;
+    for (const bool option : { (bool) processorRef.ecoMode, waveformFrozen, showWaveformBarsFlag, showExpCurveFlag,
+                               showOutCurveFlag, clampWaveformsFlag, glowEnabledFlag,
+                               ! gainBuffer.empty() && gainBuffer.size() == waveformBuffer.size() })
+        options = 2 * options + (option ? 1 : 0);
+    const std::array<float, 16> display { threshold,   read (p.mix),          read (p.outputGain),
+                                          makeup,      greenCurveOffset,      (float) options,
+                                          view.getX(), view.getY(),           view.getWidth(),
+                                          view.getHeight(), (float) displayArea.getX(), (float) displayArea.getY(),
+                                          (float) displayArea.getWidth(), (float) displayArea.getHeight(), w, h };
+    // The transfer curve, drawn over the display; a wide range lifts it above the display's top.
+    const std::array<float, 4> curve { threshold, (float) ratioSlider.getValue(), (float) kneeSlider.getValue(),
+                                       (float) rangeSlider.getValue() };
+    const bool curveMoved = changedSinceShown (shownCurveValues, curve);
+    const bool displayMoved = changedSinceShown (shownDisplayValues, display)
+                              | changedSinceShown (shownWaveform, waveformFrozen ? frozenWaveform : waveformBuffer)
+                              | changedSinceShown (shownGain, waveformFrozen ? frozenGain : gainBuffer) | curveMoved;
+    if (displayMoved && ! displayArea.isEmpty())
     {
-        region = {};
-        for (auto r : { inputMeterArea, displayArea, outputMeterArea })
-            if (! r.isEmpty())
-                region = region.isEmpty() ? r : region.getUnion (r);
+        // The threshold pointer sits left of the view, the curves' glow and the frame just outside it.
+        regions.add (displayArea);
+        regions.add (view.getSmallestIntegerContainer().expanded (10, 4));
+        if (! clampWaveformsFlag)
+            regions.add ({ displayArea.getX(), getHeight() - 250, displayArea.getWidth(), 250 });
+        const float curveTop = transferCurveTop (view, (float) rangeSlider.getMaximum());
+        if (curveMoved && curveTop < view.getY())
+            regions.add (view.withTop (curveTop).withBottom (view.getY()).expanded (8.0f).getSmallestIntegerContainer());
     }
-    if (! clampWaveformsFlag && displayArea.getWidth() > 0)
-        region = region.getUnion ({ displayArea.getX(), getHeight() - 250, displayArea.getWidth(), 250 });
-    region = region.getIntersection (getLocalBounds());
-    if (! region.isEmpty())
-        repaint (region);
+
+    regions.clipTo (getLocalBounds());
+    return regions;
 }
 
 void SorvanelExpanderAudioProcessorEditor::parameterChanged (const juce::String& parameterID, float newValue)
@@ -318,7 +396,7 @@ void SorvanelExpanderAudioProcessorEditor::handleParameterChange (const juce::St
     else if (parameterID == "holdBypass")
     {
         holdSlider.repaint();
-        applyHoldCaptionRule();
+        shownHoldOutOfAction = applyHoldCaptionRule();
     }
     else if (parameterID == "range")
     {
@@ -378,11 +456,11 @@ void SorvanelExpanderAudioProcessorEditor::updatePhysicsControlsAvailability()
         normalised = mode->getValue();
     const bool standard = (int) (normalised * 3.0f + 0.5f) == 0;
 
+    // (Each repaints itself when its alpha changes.)
     for (auto* c : std::initializer_list<juce::Component*> { &forceSlider, &forceLabel, &dampingSlider, &dampingLabel })
     {
         c->setEnabled (! standard);
         c->setAlpha (standard ? 0.4f : 1.0f);
-        c->repaint();
     }
 }
 
@@ -418,9 +496,10 @@ void SorvanelExpanderAudioProcessorEditor::applyTempoSourceAppearance (bool free
     bpmEditor.setAlpha (freeMode ? 1.0f : 0.7f);
 }
 
-void SorvanelExpanderAudioProcessorEditor::applyHoldCaptionRule()
+bool SorvanelExpanderAudioProcessorEditor::applyHoldCaptionRule()
 {
     const bool holdOutOfAction = (holdSlider.snapToNoteGrid && holdSlider.getValue() <= holdSlider.getMinimum())
                                  || parameterValue ("holdBypass") >= 0.5f;
     holdLabel.setColour (juce::Label::textColourId, holdOutOfAction ? juce::Colour (0xff838383) : juce::Colours::lightgrey);
+    return holdOutOfAction;
 }

@@ -62,7 +62,10 @@ public:
     void updateBpmSyncModeButton();
     void toggleWaveformFreeze();
     void drawWaveform (juce::Graphics& g, juce::Rectangle<float> bounds);
-    void drawExpansionCurve (juce::Graphics& g, juce::Rectangle<float> bounds);
+    void drawExpansionCurve (juce::Graphics& g, juce::Rectangle<float> bounds, float opacity = 1.0f);
+    /** The highest y the transfer curve can reach in bounds with the given range: the output is
+        at most the input, at most 0 dB, plus the range. */
+    static float transferCurveTop (juce::Rectangle<float> bounds, float rangeDb);
     float calculateKneeExpansion (float inputDb, float threshold, float ratio, float knee, float range) const;
     void drawInputMeter (juce::Graphics& g, juce::Rectangle<float> bounds);
     void drawMeter (juce::Graphics& g, juce::Rectangle<float> bounds, float value);
@@ -72,6 +75,9 @@ public:
     void showFactoryNameConflictAlert (const juce::String& name);
     void updateAbStatusLabel();
     void showNoteSelector (juce::Component* anchor, std::function<void (float)> onSelect);
+
+    /** Where paint() draws the waveform display: inside displayArea, clear of the meters. */
+    juce::Rectangle<float> displayBounds() const;
 
     /** The refresh interval: 50 ms in eco mode, else 16 ms. */
     int refreshIntervalMs() const noexcept { return processorRef.ecoMode ? 50 : 16; }
@@ -267,6 +273,12 @@ public:
         missing), rgbOf the colour of the segment from j to j + 1. */
     void drawCurveSegments (juce::Graphics& g, float x, float y, int step, bool eco,
                             const std::function<float (int)>& yOf, const std::function<juce::uint32 (int)>& rgbOf);
+    /** The shortcut for drawCurveSegments: the same curve in runs of segments, each stroked as one
+        path into curveStrokes (glow, then line) for fillCurveStrokes. */
+    void drawCurvePaths (float x, float y, int step, bool eco,
+                         const std::function<float (int)>& yOf, const std::function<juce::uint32 (int)>& rgbOf);
+    /** Fills the stroked curves; forTwoPasses: as mergedPasses says, leaving out fadeArea. */
+    void fillCurveStrokes (juce::Graphics& g, bool forTwoPasses, juce::Rectangle<int> fadeArea);
     /** The dirt effect of the worn look (panel specks, spot and edge dirt, the stain). */
     void paintDirtEffect (juce::Graphics& g, int w, int h);
     /** The input level in dB as the readouts and the hold show it. */
@@ -288,6 +300,38 @@ public:
     float barImageThreshold = 0.0f;
     juce::Image barImageDrawnInto; // the image the bars were last drawn into (held, so never mistaken)
 
+    // Set by paint() while the display is drawn once for both passes: the share of the first pass
+    // that shows through the second's blit of the bar image (0 in the plain view, whose fill is
+    // opaque), the opacity the two blits give the image together, and where the image lies.
+    struct MergedDisplayPasses
+    {
+        bool active = false;
+        float showThrough = 0.0f;
+        float blitOpacity = 1.0f;
+        juce::Rectangle<int> imageArea;
+    };
+    MergedDisplayPasses mergedPasses;
+
+    // The curves' stroked runs in drawing order (kept, so a paint allocates nothing new).
+    struct CurveStroke
+    {
+        juce::Path outline;
+        juce::Colour colour;
+    };
+    std::vector<CurveStroke> curveStrokes; // the first curveStrokeCount are this paint's
+    size_t curveStrokeCount = 0;
+
+    /** A meter's parts that never move (body and scale below the bar, frame and caption above
+        it), drawn once per size into an image that paints then copy. */
+    struct MeterLayer
+    {
+        juce::Image image;
+        juce::Rectangle<int> area;
+    };
+    std::array<MeterLayer, 4> meterLayers; // the input meter's two, then the gain meter's
+    void drawMeterLayer (juce::Graphics& g, MeterLayer& layer, juce::Rectangle<float> bounds,
+                         const std::function<void (juce::Graphics&)>& paintLayer);
+
     // The panel image resampled to the editor's size, made once per size.
     juce::Image panelBandImage;
     int panelBandEditorHeight = 0;
@@ -303,7 +347,7 @@ private:
     void decodeImages();
     void passNoteGridInputs();
     void applyTempoSourceAppearance (bool freeMode);
-    void applyHoldCaptionRule();
+    bool applyHoldCaptionRule();
     void applyTempoPreset (int mode);
     void toggleTimeVariant (juce::TextButton& button, bool& flag, CustomSlider& knob);
     void applyTempoEntry (bool dropFocus);
@@ -325,6 +369,18 @@ private:
     void deliverPendingChanges();
 
     bool firstTickDone = false;
+
+    // What the window showed after the last tick that repainted it: a tick repaints only what has
+    // changed since, so an editor whose host is stopped costs next to nothing.
+    static constexpr float notShownYet = -1.0e30f;
+    std::array<float, 16> shownDisplayValues {};
+    std::array<float, 4> shownCurveValues {};
+    std::array<float, 6> shownMeterValues {};
+    std::vector<float> shownWaveform, shownGain;
+    int shownClipState = -1;
+    bool shownHoldOutOfAction = false;
+    /** The areas of the display and the meters whose pictures changed since the last tick. */
+    juce::RectangleList<int> changedDisplayRegions();
 
     //==============================================================================================
     // Preset bar, A/B comparison and note-value popup (EditorPresetBar.cpp, EditorNotePopup.cpp).

@@ -3,6 +3,7 @@
 #include "editor/NoteValueSelector.h"
 #include "editor/PluginEditor.h"
 #include "support/ProcessorHarness.h"
+#include "support/RepaintRecorder.h"
 
 #include <gtest/gtest.h>
 
