@@ -26,11 +26,12 @@ echo "  LV2:  $HOME/.lv2/$lv2_bundle"
 echo "Start the Standalone app with:"
 echo "  \"$artefacts/Standalone/Sorvanel Expander\""
 
-# The demo: a few bars of a generated drum loop through a factory preset.
+# The demo: a few bars of a generated drum loop through a factory preset. Through this preset the
+# loop peaks a little above full scale; a float file keeps those peaks instead of clipping them.
 demo_dir="$repo_root/build/demo"
 mkdir -p "$demo_dir"
 "$build_dir/tools/render/sorvanel-render" --demo --preset "08 DYNAMIC DRUMBUS ADV" --tempo 120 -o "$demo_dir/demo-expanded.wav" \
-    --png "$demo_dir/editor.png" --plot "$demo_dir/demo-plot.png" --quiet
+    --float --png "$demo_dir/editor.png" --plot "$demo_dir/demo-plot.png" --quiet
 echo "Demo render (a drum loop made in code, through the factory preset \"08 DYNAMIC DRUMBUS ADV\"):"
 echo "  audio:  $demo_dir/demo-expanded.wav"
 echo "  editor: $demo_dir/editor.png"
