@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 // Shared by the fuzz targets: one processor prepared as a host would, a fixed block of audio
 // to run after each input, and the checks that turn a wrong result into a crash the fuzzer
@@ -52,6 +53,15 @@ inline void processAndCheck (SorvanelExpanderAudioProcessor& proc)
                 FUZZ_CHECK (std::isfinite (y) && std::abs (y) <= 10.0f);
             }
     }
+}
+
+// Every parameter's normalised value, to show that a refused input changed nothing.
+inline std::vector<float> parameterValues (SorvanelExpanderAudioProcessor& proc)
+{
+    std::vector<float> values;
+    for (auto* p : proc.getParameters())
+        values.push_back (p->getValue());
+    return values;
 }
 
 // Every parameter reads a value inside its range (a blob or file must not smuggle in NaN or
