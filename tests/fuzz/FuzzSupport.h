@@ -55,6 +55,19 @@ inline void processAndCheck (SorvanelExpanderAudioProcessor& proc)
     }
 }
 
+// Writes an input to a new file as plain bytes. juce::File::replaceWithData syncs the file to
+// disk, and truncating a file that holds data makes ext4 flush it on close: either way the disk,
+// not the code, would set the pace of a fuzz run.
+inline bool writeFile (const juce::File& file, const void* data, std::size_t size)
+{
+    std::remove (file.getFullPathName().toRawUTF8());
+    std::FILE* out = std::fopen (file.getFullPathName().toRawUTF8(), "wb");
+    if (out == nullptr)
+        return false;
+    const bool written = size == 0 || std::fwrite (data, 1, size, out) == size;
+    return std::fclose (out) == 0 && written;
+}
+
 // Every parameter's normalised value, to show that a refused input changed nothing.
 inline std::vector<float> parameterValues (SorvanelExpanderAudioProcessor& proc)
 {

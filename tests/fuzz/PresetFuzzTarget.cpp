@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     auto& manager = *f.manager;
 
     const auto file = f.userFolder.getChildFile ("fuzz.svpreset");
-    FUZZ_CHECK (file.replaceWithData (data, size));
+    FUZZ_CHECK (fuzz::writeFile (file, data, size));
 
     manager.scanForPresets();
     const auto names = manager.getAllPresetNames();

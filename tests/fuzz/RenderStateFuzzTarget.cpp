@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     // The file as it came, then its text behind a valid header so that most inputs reach the
     // document itself.
-    FUZZ_CHECK (file.replaceWithData (data, size));
+    FUZZ_CHECK (fuzz::writeFile (file, data, size));
     bool accepted = restoreFile (f, file);
 
     juce::MemoryOutputStream wrapped;
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     wrapped.writeInt ((int) size + 1);
     wrapped.write (data, size);
     wrapped.writeByte (0);
-    FUZZ_CHECK (file.replaceWithData (wrapped.getData(), wrapped.getDataSize()));
+    FUZZ_CHECK (fuzz::writeFile (file, wrapped.getData(), wrapped.getDataSize()));
     accepted = restoreFile (f, file) || accepted;
 
     if (accepted)
