@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 // Shared by the fuzz targets: one processor prepared as a host would, a fixed block of audio
 // to run after each input, and the checks that turn a wrong result into a crash the fuzzer
@@ -52,6 +53,28 @@ inline void processAndCheck (SorvanelExpanderAudioProcessor& proc)
                 FUZZ_CHECK (std::isfinite (y) && std::abs (y) <= 10.0f);
             }
     }
+}
+
+// Writes an input to a new file as plain bytes. juce::File::replaceWithData syncs the file to
+// disk, and truncating a file that holds data makes ext4 flush it on close: either way the disk,
+// not the code, would set the pace of a fuzz run.
+inline bool writeFile (const juce::File& file, const void* data, std::size_t size)
+{
+    std::remove (file.getFullPathName().toRawUTF8());
+    std::FILE* out = std::fopen (file.getFullPathName().toRawUTF8(), "wb");
+    if (out == nullptr)
+        return false;
+    const bool written = size == 0 || std::fwrite (data, 1, size, out) == size;
+    return std::fclose (out) == 0 && written;
+}
+
+// Every parameter's normalised value, to show that a refused input changed nothing.
+inline std::vector<float> parameterValues (SorvanelExpanderAudioProcessor& proc)
+{
+    std::vector<float> values;
+    for (auto* p : proc.getParameters())
+        values.push_back (p->getValue());
+    return values;
 }
 
 // Every parameter reads a value inside its range (a blob or file must not smuggle in NaN or

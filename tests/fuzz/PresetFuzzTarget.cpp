@@ -55,16 +55,20 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     auto& manager = *f.manager;
 
     const auto file = f.userFolder.getChildFile ("fuzz.svpreset");
-    FUZZ_CHECK (file.replaceWithData (data, size));
+    FUZZ_CHECK (fuzz::writeFile (file, data, size));
 
     manager.scanForPresets();
     const auto names = manager.getAllPresetNames();
     FUZZ_CHECK (names.size() >= PresetManager::numEmbeddedFactoryPresets);
 
+    // Most mutations are refused by the scan; only a listed preset costs a load, the audio and
+    // the way back to the defaults.
+    bool listed = false;
     for (const auto& preset : manager.presets)
     {
         if (preset.isFactory)
             continue;
+        listed = true;
         const auto name = preset.name;
         FUZZ_CHECK (manager.loadPreset (name));
         FUZZ_CHECK (manager.getCurrentPresetName() == name);
@@ -79,8 +83,14 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     for (const auto& canary : f.canaries)
         FUZZ_CHECK (canary.existsAsFile());
 
+    // A listed file its own name could not delete leaves the list stale until it is scanned again.
+    const bool stillThere = file.existsAsFile();
     file.deleteFile();
-    manager.scanForPresets();
-    f.proc->setStateInformation (f.defaultState.getData(), (int) f.defaultState.getSize());
+    if (listed)
+    {
+        if (stillThere)
+            manager.scanForPresets();
+        f.proc->setStateInformation (f.defaultState.getData(), (int) f.defaultState.getSize());
+    }
     return 0;
 }

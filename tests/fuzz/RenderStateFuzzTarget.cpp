@@ -34,8 +34,12 @@ Fixture& fixture()
     return f;
 }
 
-void restoreFile (Fixture& f, const juce::File& file)
+// A refused file must leave every parameter as it was; an accepted one is checked in full.
+// Returns whether the processor may have taken anything (its tempo and display flags come over
+// even when the parameters are kept), so that the next input starts from the defaults again.
+bool restoreFile (Fixture& f, const juce::File& file)
 {
+    const auto before = fuzz::parameterValues (*f.proc);
     try
     {
         restoreStateFile (*f.proc, file);
@@ -44,9 +48,12 @@ void restoreFile (Fixture& f, const juce::File& file)
     catch (const RenderError& e)
     {
         FUZZ_CHECK (e.exitCode == exitcodes::setting && e.message.isNotEmpty());
+        FUZZ_CHECK (fuzz::parameterValues (*f.proc) == before);
+        return f.proc->getLastRestoreReport().refusal.isEmpty();
     }
     fuzz::checkParameterValues (*f.proc);
     fuzz::processAndCheck (*f.proc);
+    return true;
 }
 } // namespace
 
@@ -60,17 +67,18 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     // The file as it came, then its text behind a valid header so that most inputs reach the
     // document itself.
-    FUZZ_CHECK (file.replaceWithData (data, size));
-    restoreFile (f, file);
+    FUZZ_CHECK (fuzz::writeFile (file, data, size));
+    bool accepted = restoreFile (f, file);
 
     juce::MemoryOutputStream wrapped;
     wrapped.writeInt (0x21324356);
     wrapped.writeInt ((int) size + 1);
     wrapped.write (data, size);
     wrapped.writeByte (0);
-    FUZZ_CHECK (file.replaceWithData (wrapped.getData(), wrapped.getDataSize()));
-    restoreFile (f, file);
+    FUZZ_CHECK (fuzz::writeFile (file, wrapped.getData(), wrapped.getDataSize()));
+    accepted = restoreFile (f, file) || accepted;
 
-    f.proc->setStateInformation (f.defaultState.getData(), (int) f.defaultState.getSize());
+    if (accepted)
+        f.proc->setStateInformation (f.defaultState.getData(), (int) f.defaultState.getSize());
     return 0;
 }

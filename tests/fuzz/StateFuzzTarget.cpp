@@ -2,6 +2,7 @@
 // file holds.
 
 #include "FuzzSupport.h"
+#include "processor/InputGuard.h"
 
 namespace
 {
@@ -20,17 +21,29 @@ Fixture& fixture()
     return f;
 }
 
-void restoreAndCheck (SorvanelExpanderAudioProcessor& proc, const void* data, int size)
+// A refused blob must leave every parameter as it was; an accepted one is checked in full: values
+// in range, a save that restores again, sane audio. Most mutations are refused, and the full
+// check (a save, a parse, audio) would otherwise cost most of every execution.
+bool restoreAndCheck (SorvanelExpanderAudioProcessor& proc, const void* data, int size)
 {
+    const auto before = fuzz::parameterValues (proc);
     proc.setStateInformation (data, size);
+    if (proc.getLastRestoreReport().refusal.isNotEmpty())
+    {
+        FUZZ_CHECK (fuzz::parameterValues (proc) == before);
+        return false;
+    }
+
     fuzz::checkParameterValues (proc);
 
-    // Whatever was restored saves to a blob that restores again.
+    // Whatever was restored saves to a blob that the guarded restore accepts again, or the next
+    // session would lose it.
     juce::MemoryBlock saved;
     proc.getStateInformation (saved);
-    FUZZ_CHECK (juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize()) != nullptr);
+    FUZZ_CHECK (inputguard::parseStateBlob (saved.getData(), saved.getSize()));
 
     fuzz::processAndCheck (proc);
+    return true;
 }
 } // namespace
 
@@ -44,15 +57,16 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     // The blob as it came, then its text behind a valid header, so that most inputs get past the
     // header checks to the document itself.
-    restoreAndCheck (proc, data, (int) size);
+    bool accepted = restoreAndCheck (proc, data, (int) size);
 
     juce::MemoryOutputStream wrapped;
     wrapped.writeInt (0x21324356);
     wrapped.writeInt ((int) size + 1);
     wrapped.write (data, size);
     wrapped.writeByte (0);
-    restoreAndCheck (proc, wrapped.getData(), (int) wrapped.getDataSize());
+    accepted = restoreAndCheck (proc, wrapped.getData(), (int) wrapped.getDataSize()) || accepted;
 
-    proc.setStateInformation (f.defaultState.getData(), (int) f.defaultState.getSize());
+    if (accepted)
+        proc.setStateInformation (f.defaultState.getData(), (int) f.defaultState.getSize());
     return 0;
 }
