@@ -220,66 +220,85 @@ void SorvanelExpanderAudioProcessorEditor::drawWaveform (juce::Graphics& g, juce
         barImageDrawnInto = {};
     }
 
+    // 2. The bars, in image pixels (0, 0 at the image's top left) of the graphics given.
+    auto drawBars = [&] (juce::Graphics& ig, juce::Point<float> origin)
+    {
+        if (N <= 0)
+            return;
+        ig.setColour (displayGrid);
+        strokeLine (ig, origin.x, origin.y + (float) (Hp / 2), origin.x + (float) Wp, origin.y + (float) (Hp / 2), 0.5f);
+
+        for (int col = 0; col < Wp; col += 2)
+        {
+            const int i = (int) ((juce::int64) col * N / Wp);
+            if (i < 0 || i >= N)
+                continue;
+
+            const int first = std::max (0, i - 2), last = std::min (i + 3, N);
+            float sum = 0.0f;
+            for (int k = first; k < last; ++k)
+                sum += std::abs (W[(size_t) k]);
+            const float mean = sum / (float) (last - first);
+            const float level = mean > 0.0001f ? 20.0f * std::log10 (mean) : -80.0f;
+
+            float thickness = 1.0f;
+            if (level > thr)
+            {
+                ig.setColour (juce::Colour (0xe6ffff00));
+                thickness = 2.0f;
+            }
+            else if (level > -40.0f)
+            {
+                ig.setColour (juce::Colour (0xcc00a8ff));
+                thickness = 1.5f;
+            }
+            else
+                ig.setColour (juce::Colour (0x6600a8ff));
+
+            const float length = juce::jlimit (0.0f, 1.0f, (level + 60.0f) / 60.0f) * (float) Hp;
+            const float barX = origin.x + (float) col, barBottom = origin.y + (float) (Hp - 2);
+            if (paintShortcuts) // the line's own outline, filled as a rectangle
+                ig.fillRect (juce::Rectangle<float> (barX - thickness / 2.0f, barBottom - length, thickness, length));
+            else
+                strokeLine (ig, barX, barBottom, barX, barBottom - length, thickness);
+        }
+    };
+
     if (showWaveformBarsFlag)
     {
-        // 2. Bar view, drawn into the image and blitted in one go. The image is drawn again only
-        // when what it shows has changed, so a paint's second pass just blits it.
-        const bool barsCurrent = paintShortcuts && barImageDrawnInto.getPixelData() == displayImage.getPixelData() &&
-                                 barImageThreshold == thr && barImageSource == W;
-        if (displayImage.isValid() && ! barsCurrent)
+        const juce::Point<float> imageOrigin ((float) (int) x, (float) (int) y);
+        if (mergedPasses.active && mergedPasses.blitOpacity >= 1.0f && displayImage.isValid())
         {
-            juce::Graphics ig (displayImage);
-            ig.fillAll (displayBackground);
-
-            if (N > 0)
+            // The image would be opaque and blitted in full, so the bars go straight to the window:
+            // the same pixels without filling, drawing and copying a second picture.
+            g.saveState();
+            if (g.reduceClipRegion (mergedPasses.imageArea))
             {
-                ig.setColour (displayGrid);
-                strokeLine (ig, 0.0f, (float) (Hp / 2), (float) Wp, (float) (Hp / 2), 0.5f);
-
-                for (int col = 0; col < Wp; col += 2)
-                {
-                    const int i = (int) ((juce::int64) col * N / Wp);
-                    if (i < 0 || i >= N)
-                        continue;
-
-                    const int first = std::max (0, i - 2), last = std::min (i + 3, N);
-                    float sum = 0.0f;
-                    for (int k = first; k < last; ++k)
-                        sum += std::abs (W[(size_t) k]);
-                    const float mean = sum / (float) (last - first);
-                    const float level = mean > 0.0001f ? 20.0f * std::log10 (mean) : -80.0f;
-
-                    float thickness = 1.0f;
-                    if (level > thr)
-                    {
-                        ig.setColour (juce::Colour (0xe6ffff00));
-                        thickness = 2.0f;
-                    }
-                    else if (level > -40.0f)
-                    {
-                        ig.setColour (juce::Colour (0xcc00a8ff));
-                        thickness = 1.5f;
-                    }
-                    else
-                        ig.setColour (juce::Colour (0x6600a8ff));
-
-                    const float length = juce::jlimit (0.0f, 1.0f, (level + 60.0f) / 60.0f) * (float) Hp;
-                    if (paintShortcuts) // the line's own outline, filled as a rectangle
-                        ig.fillRect (juce::Rectangle<float> ((float) col - thickness / 2.0f, (float) (Hp - 2) - length,
-                                                             thickness, length));
-                    else
-                        strokeLine (ig, (float) col, (float) (Hp - 2), (float) col, (float) (Hp - 2) - length,
-                                    thickness);
-                }
+                g.setColour (displayBackground);
+                g.fillRect (mergedPasses.imageArea);
+                drawBars (g, imageOrigin);
             }
-
-            barImageDrawnInto = displayImage;
-            barImageThreshold = thr;
-            barImageSource.assign (W.begin(), W.end());
+            g.restoreState();
         }
-        if (mergedPasses.active)
-            g.setOpacity (mergedPasses.blitOpacity);
-        g.drawImageTransformed (displayImage, juce::AffineTransform::translation ((float) (int) x, (float) (int) y));
+        else
+        {
+            // Bar view, drawn into the image and blitted in one go. The image is drawn again only
+            // when what it shows has changed, so a paint's second pass just blits it.
+            const bool barsCurrent = paintShortcuts && barImageDrawnInto.getPixelData() == displayImage.getPixelData()
+                                     && barImageThreshold == thr && barImageSource == W;
+            if (displayImage.isValid() && ! barsCurrent)
+            {
+                juce::Graphics ig (displayImage);
+                ig.fillAll (displayBackground);
+                drawBars (ig, {});
+                barImageDrawnInto = displayImage;
+                barImageThreshold = thr;
+                barImageSource.assign (W.begin(), W.end());
+            }
+            if (mergedPasses.active)
+                g.setOpacity (mergedPasses.blitOpacity);
+            g.drawImageTransformed (displayImage, juce::AffineTransform::translation (imageOrigin.x, imageOrigin.y));
+        }
     }
     else
     {

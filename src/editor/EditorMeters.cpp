@@ -82,24 +82,34 @@ void SorvanelExpanderAudioProcessorEditor::drawExpansionCurve (juce::Graphics& g
     const float x = bounds.getX(), y = bounds.getY(), w = bounds.getWidth(), h = bounds.getHeight();
     const float bottom = y + h;
 
-    // -60 to 0 dB in across the width, -60 to +12 dB out up the height.
-    scratchPath.clear();
-    for (int i = 0; (float) i < w; ++i)
+    // The curve's outline is made again only when the curve or the scale it is drawn at changes.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const std::array<float, 9> key { threshold, ratio, knee, range, x, y, w, h, scale };
+    if (! paintShortcuts || key != transferCurveKey)
     {
-        const float in = (float) i * 60.0f / w - 60.0f;
-        const float out = calculateKneeExpansion (in, threshold, ratio, knee, range);
-        const juce::Point<float> point (x + (float) i, bottom - (out + 60.0f) * h / 72.0f);
-        if (i == 0)
-            scratchPath.startNewSubPath (point);
-        else
-            scratchPath.lineTo (point);
+        // -60 to 0 dB in across the width, -60 to +12 dB out up the height.
+        scratchPath.clear();
+        for (int i = 0; (float) i < w; ++i)
+        {
+            const float in = (float) i * 60.0f / w - 60.0f;
+            const float out = calculateKneeExpansion (in, threshold, ratio, knee, range);
+            const juce::Point<float> point (x + (float) i, bottom - (out + 60.0f) * h / 72.0f);
+            if (i == 0)
+                scratchPath.startNewSubPath (point);
+            else
+                scratchPath.lineTo (point);
+        }
+        // As Graphics::strokePath makes it.
+        transferCurveOutline.clear();
+        juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
+            .createStrokedPath (transferCurveOutline, scratchPath, {}, scale);
+        transferCurveKey = key;
     }
 
-    if (! scratchPath.isEmpty())
+    if (! transferCurveOutline.isEmpty())
     {
         g.setColour (juce::Colours::white.withAlpha (opacity));
-        g.strokePath (scratchPath,
-                      juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+        g.fillPath (transferCurveOutline);
     }
 
     g.setColour (juce::Colour (0xff606060).withAlpha (opacity));

@@ -173,6 +173,11 @@ void SorvanelExpanderAudioProcessorEditor::paint (juce::Graphics& g)
                 mergedPasses = {true, showWaveformBarsFlag ? 1.0f - second : 0.0f,
                                 1.0f - (1.0f - first) * (1.0f - second), imageArea};
             }
+            // Within the display's column (the threshold pointer left of it, the curves above and
+            // below it), so the clip every shape inside is filled against stays one rectangle.
+            g.saveState();
+            if (shortcuts)
+                g.reduceClipRegion (imageArea.getX() - 10, 0, imageArea.getWidth() + 21, getHeight());
             drawWaveform (g, display);
             if (mergedPasses.showThrough > 0.0f)
             {
@@ -184,17 +189,25 @@ void SorvanelExpanderAudioProcessorEditor::paint (juce::Graphics& g)
             }
             mergedPasses = {};
             drawExpansionCurve (g, display);
+            g.restoreState();
         }
-        if (firstPass)
+        // Each meter within the reach of its drawing (the glow beside it, the markers above, the
+        // caption below): with the clip kept close, every shape filled inside costs less.
+        const std::pair<juce::Rectangle<int>, std::function<void()>> meters[] {
+            { inputMeterArea, [this, &g] { drawInputMeter (g, inputMeterArea.toFloat()); } },
+            { outputMeterArea, [this, &g] { drawMeter (g, outputMeterArea.toFloat(), meterGain); } }
+        };
+        for (const auto& [area, draw] : meters)
         {
             g.saveState();
-            g.excludeClipRegion (meterInside (inputMeterArea));
-            g.excludeClipRegion (meterInside (outputMeterArea));
-        }
-        drawInputMeter (g, inputMeterArea.toFloat());
-        drawMeter (g, outputMeterArea.toFloat(), meterGain);
-        if (firstPass)
+            if (! shortcuts || g.reduceClipRegion (area.expanded (8).withBottom (area.getBottom() + 26)))
+            {
+                if (firstPass)
+                    g.excludeClipRegion (meterInside (area));
+                draw();
+            }
             g.restoreState();
+        }
     };
     drawDisplays (true);
 

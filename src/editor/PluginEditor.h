@@ -332,6 +332,11 @@ public:
     void drawMeterLayer (juce::Graphics& g, MeterLayer& layer, juce::Rectangle<float> bounds,
                          const std::function<void (juce::Graphics&)>& paintLayer);
 
+    // The transfer curve's stroked outline, and what it was made for (threshold, ratio, knee,
+    // range, the display's bounds and the pixel scale).
+    juce::Path transferCurveOutline;
+    std::array<float, 9> transferCurveKey {};
+
     // The panel image resampled to the editor's size, made once per size.
     juce::Image panelBandImage;
     int panelBandEditorHeight = 0;
