@@ -63,6 +63,18 @@ void SorvanelExpanderAudioProcessorEditor::strokeLine (juce::Graphics& g, float 
     fillPathTight (g, scratchPath);
 }
 
+void SorvanelExpanderAudioProcessorEditor::strokeRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area,
+                                                                   float corner, float thickness)
+{
+    // Graphics::drawRoundedRectangle's outline, filled within a clip narrowed to it.
+    scratchPath.clear();
+    scratchPath.addRoundedRectangle (area, corner);
+    strokedScratchPath.clear();
+    juce::PathStrokeType (thickness).createStrokedPath (strokedScratchPath, scratchPath, {},
+                                                        g.getInternalContext().getPhysicalPixelScaleFactor());
+    fillPathTight (g, strokedScratchPath);
+}
+
 void SorvanelExpanderAudioProcessorEditor::fillEllipseTight (juce::Graphics& g, float x, float y, float w, float h)
 {
     scratchPath.clear();
@@ -463,7 +475,7 @@ void SorvanelExpanderAudioProcessorEditor::drawWaveform (juce::Graphics& g, juce
 
         // 9. Frame.
         g.setColour (ink (displayGrid));
-        g.drawRoundedRectangle (bounds, 2.0f, 1.0f);
+        strokeRoundedRectangle (g, bounds, 2.0f, 1.0f);
 
         // 10. Frozen badge.
         if (waveformFrozen)
@@ -474,7 +486,7 @@ void SorvanelExpanderAudioProcessorEditor::drawWaveform (juce::Graphics& g, juce
                         juce::Rectangle<float> ((float) (int) (x + 10.0f), (float) (int) (y + 10.0f), 50.0f, 20.0f),
                         juce::Justification::centred, true);
             g.setColour (ink (juce::Colour (0x4c00ffff)));
-            g.drawRoundedRectangle (x + 2.0f, y + 2.0f, std::max (w - 4.0f, 0.0f), std::max (h - 4.0f, 0.0f), 2.0f, 2.0f);
+            strokeRoundedRectangle (g, {x + 2.0f, y + 2.0f, std::max (w - 4.0f, 0.0f), std::max (h - 4.0f, 0.0f)}, 2.0f, 2.0f);
         }
 
         // 11. View toggles along the top.
@@ -492,7 +504,7 @@ void SorvanelExpanderAudioProcessorEditor::drawWaveform (juce::Graphics& g, juce
             g.setColour (ink (textColour));
             g.drawText (text, a, juce::Justification::centred, true);
             g.setColour (ink (outline));
-            g.drawRoundedRectangle (a, 2.0f, 1.0f);
+            strokeRoundedRectangle (g, a, 2.0f, 1.0f);
             if (underlined)
             {
                 g.setColour (ink (underline));

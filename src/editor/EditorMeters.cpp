@@ -204,7 +204,7 @@ struct MeterPainter
     {
         const float bx = b.getX(), by = b.getY(), bw = b.getWidth(), bh = b.getHeight();
         g.setColour (juce::Colour (0xff252535));
-        g.drawRoundedRectangle (b, 5.0f, 1.0f);
+        editor.strokeRoundedRectangle (g, b, 5.0f, 1.0f);
         g.setColour (juce::Colour (0x4c4a4a5a));
         line (bx + 5.0f, by + bh - 1.0f, bx + bw - 5.0f, by + bh - 1.0f, 0.5f);
 

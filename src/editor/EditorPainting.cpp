@@ -57,7 +57,15 @@ void SorvanelExpanderAudioProcessorEditor::paint (juce::Graphics& g)
         }
     };
 
-    // 1. Background: the panel image with the middle band filled, or a drawn metal gradient.
+    // 1. Background: the panel image with the middle band filled, or a drawn metal gradient. Not
+    // under the display, whose second pass covers its own area with an opaque fill.
+    const auto display = displayBounds();
+    const auto displayImageArea = display.toNearestIntEdges();
+    const bool displayCoversBackground = paintShortcuts && layoutReady && display == displayImageArea.toFloat()
+                                         && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+    g.saveState();
+    if (displayCoversBackground)
+        g.excludeClipRegion (displayImageArea);
     if (imagesLoaded)
     {
         g.fillAll (panelBase);
@@ -94,6 +102,7 @@ void SorvanelExpanderAudioProcessorEditor::paint (juce::Graphics& g)
         g.fillAll();
         drawScanLines (h, juce::Colour (0x40000000), juce::Colour (0x14000000));
     }
+    g.restoreState();
 
     // Nothing else until the first refresh tick has laid the editor out.
     if (! layoutReady)
@@ -135,7 +144,6 @@ void SorvanelExpanderAudioProcessorEditor::paint (juce::Graphics& g)
     }
 
     // 6-7. The display, the transfer curve and the meters.
-    const auto display = displayBounds();
     // The displays are painted twice, before and after the gloss (the second pass's texts and lines
     // are the ones that show). With shortcuts the first pass skips what the second hides: the meters'
     // insides, which the second pass starts with an opaque fill, and the whole waveform display,

@@ -264,6 +264,8 @@ public:
 
     /** A line of the given thickness, exactly as Graphics::drawLine draws it, through scratchPath. */
     void strokeLine (juce::Graphics& g, float x1, float y1, float x2, float y2, float thickness);
+    /** Graphics::drawRoundedRectangle, through fillPathTight. */
+    void strokeRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area, float corner, float thickness);
     /** Graphics::fillEllipse, through scratchPath and fillPathTight. */
     void fillEllipseTight (juce::Graphics& g, float x, float y, float w, float h);
     /** Fills a small path with the clip narrowed to it first: the software renderer sizes its
@@ -288,6 +290,7 @@ public:
     PaintFonts paintFonts;
     std::vector<CurveYResult> curveYResults; // per call of drawWaveform; capacity kept
     juce::Path scratchPath;                  // reused for lines, ellipses, rectangles and the transfer curve
+    juce::Path strokedScratchPath;           // the outline of a stroked scratchPath
 
     /** The shortcuts painting takes (narrowed clips, skipping what the second pass hides, reusing
         the bar image and the resampled panel); off only in tests, to show they leave every pixel
