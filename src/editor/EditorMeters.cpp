@@ -24,6 +24,37 @@ juce::Colour glow (juce::uint32 rgb, juce::uint8 alpha)
     return juce::Colour (((juce::uint32) alpha << 24) | rgb);
 }
 
+/** A transparent rectangle around an image's centre: its widest run across the middle row by its
+    tallest down the middle column, made smaller until every pixel in it is transparent. */
+juce::Rectangle<int> transparentMiddle (const juce::Image& image)
+{
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    const int cx = pixels.width / 2, cy = pixels.height / 2;
+    auto clear = [&pixels] (int x, int y) { return pixels.getPixelColour (x, y).getAlpha() == 0; };
+    if (pixels.width == 0 || pixels.height == 0 || ! clear (cx, cy))
+        return {};
+
+    int left = cx, right = cx + 1, top = cy, bottom = cy + 1;
+    while (left > 0 && clear (left - 1, cy))
+        --left;
+    while (right < pixels.width && clear (right, cy))
+        ++right;
+    while (top > 0 && clear (cx, top - 1))
+        --top;
+    while (bottom < pixels.height && clear (cx, bottom))
+        ++bottom;
+    // Rounded corners reach into that rectangle's corners: step inwards until nothing does.
+    for (auto r = juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom); ! r.isEmpty(); r = r.reduced (1))
+    {
+        bool allClear = true;
+        for (int y = r.getY(); y < r.getBottom() && allClear; ++y)
+            for (int x = r.getX(); x < r.getRight() && allClear; ++x)
+                allClear = clear (x, y);
+        if (allClear)
+            return r;
+    }
+    return {};
+}
 } // namespace
 
 float SorvanelExpanderAudioProcessorEditor::calculateKneeExpansion (float inputDb, float threshold, float ratio,
@@ -235,15 +266,26 @@ void SorvanelExpanderAudioProcessorEditor::drawMeterLayer (juce::Graphics& g, Me
     {
         layer.area = area;
         layer.image = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
-        juce::Graphics layerGraphics (layer.image);
-        layerGraphics.setOrigin (-area.getPosition());
-        paintLayer (layerGraphics);
+        {
+            juce::Graphics layerGraphics (layer.image);
+            layerGraphics.setOrigin (-area.getPosition());
+            paintLayer (layerGraphics);
+        }
+
+        // A layer empty in the middle (the frame) is copied in pieces around its empty part:
+        // blending transparent pixels costs as much as any others.
+        const auto hole = transparentMiddle (layer.image);
+        juce::RectangleList<int> pieces (layer.image.getBounds());
+        pieces.subtract (hole);
+        layer.pieces.clear();
+        for (auto piece : pieces)
+            layer.pieces.push_back ({ hole.isEmpty() ? layer.image : layer.image.getClippedImage (piece).createCopy(),
+                                      piece + area.getPosition() });
     }
-    if (g.clipRegionIntersects (area))
-    {
-        g.setOpacity (1.0f); // an image is drawn in the opacity of the colour last set
-        g.drawImageAt (layer.image, area.getX(), area.getY());
-    }
+    g.setOpacity (1.0f); // an image is drawn in the opacity of the colour last set
+    for (const auto& [image, at] : layer.pieces)
+        if (g.clipRegionIntersects (at))
+            g.drawImageAt (image, at.getX(), at.getY());
 }
 
 void SorvanelExpanderAudioProcessorEditor::drawInputMeter (juce::Graphics& g, juce::Rectangle<float> bounds)

@@ -330,6 +330,7 @@ public:
     {
         juce::Image image;
         juce::Rectangle<int> area;
+        std::vector<std::pair<juce::Image, juce::Rectangle<int>>> pieces; // what is copied, and where
     };
     std::array<MeterLayer, 4> meterLayers; // the input meter's two, then the gain meter's
     void drawMeterLayer (juce::Graphics& g, MeterLayer& layer, juce::Rectangle<float> bounds,
