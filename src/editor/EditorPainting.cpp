@@ -84,7 +84,8 @@ void SorvanelExpanderAudioProcessorEditor::paint (juce::Graphics& g)
                     band.drawImage (panelImage, 0, h - 253, w, 253, 0, 0, panelImage.getWidth(),
                                     panelImage.getHeight());
                 }
-                panelBandImage = whole.getClippedImage ({0, h - 253, w, 253}).createCopy();
+                // Opaque, so kept without alpha: copied, not blended.
+                panelBandImage = whole.getClippedImage ({0, h - 253, w, 253}).convertedToFormat (juce::Image::RGB);
                 panelBandEditorHeight = h;
             }
             g.drawImageAt (panelBandImage, 0, h - 253);
