@@ -75,6 +75,51 @@ void SorvanelExpanderAudioProcessorEditor::strokeRoundedRectangle (juce::Graphic
     fillPathTight (g, strokedScratchPath);
 }
 
+void SorvanelExpanderAudioProcessorEditor::fillBar (juce::Graphics& g, juce::Rectangle<float> bar, juce::Colour colour,
+                                                    juce::Rectangle<int> gridRows)
+{
+    // Bars never overlap and stand on the plain background, so every pixel's blend is known
+    // beforehand: each is filled opaque at what the bar's coverage there blends to (a copy, not a
+    // blend). Only across the centre line, which lies under the bars, the bar is blended as drawn.
+    auto shade = [&colour] (float coverage)
+    { return displayBackground.overlaidWith (colour.withMultipliedAlpha (coverage)); };
+    auto fillRows = [&g, gridRows] (int column, int top, int bottom)
+    {
+        // Above and below the centre line's rows.
+        if (top < bottom && top < gridRows.getY())
+            g.fillRect (column, top, 1, std::min (bottom, gridRows.getY()) - top);
+        if (top < bottom && bottom > gridRows.getBottom())
+            g.fillRect (column, std::max (top, gridRows.getBottom()), 1, bottom - std::max (top, gridRows.getBottom()));
+    };
+
+    const int partialRow = (int) std::floor (bar.getY()), firstFullRow = (int) std::ceil (bar.getY());
+    const int end = (int) std::floor (bar.getBottom());
+    for (int column = (int) std::floor (bar.getX()); (float) column < bar.getRight(); ++column)
+    {
+        const float across = std::min (bar.getRight(), (float) column + 1.0f) - std::max (bar.getX(), (float) column);
+        if (across <= 0.0f)
+            continue;
+        if (partialRow < firstFullRow && partialRow < end)
+        {
+            g.setColour (shade (across * ((float) firstFullRow - bar.getY())));
+            fillRows (column, partialRow, partialRow + 1);
+        }
+        g.setColour (shade (across));
+        fillRows (column, firstFullRow, end);
+    }
+
+    if (bar.getBottom() > (float) gridRows.getY() && bar.getY() < (float) gridRows.getBottom())
+    {
+        g.saveState();
+        if (g.reduceClipRegion (gridRows))
+        {
+            g.setColour (colour);
+            g.fillRect (bar);
+        }
+        g.restoreState();
+    }
+}
+
 void SorvanelExpanderAudioProcessorEditor::fillEllipseTight (juce::Graphics& g, float x, float y, float w, float h)
 {
     scratchPath.clear();
@@ -237,6 +282,8 @@ void SorvanelExpanderAudioProcessorEditor::drawWaveform (juce::Graphics& g, juce
     {
         if (N <= 0)
             return;
+        // The rows the centre line (0.5 thick) touches.
+        const auto gridRows = juce::Rectangle<int> ((int) origin.x, (int) origin.y + Hp / 2 - 1, Wp, 2);
         ig.setColour (displayGrid);
         strokeLine (ig, origin.x, origin.y + (float) (Hp / 2), origin.x + (float) Wp, origin.y + (float) (Hp / 2), 0.5f);
 
@@ -254,23 +301,23 @@ void SorvanelExpanderAudioProcessorEditor::drawWaveform (juce::Graphics& g, juce
             const float level = mean > 0.0001f ? 20.0f * std::log10 (mean) : -80.0f;
 
             float thickness = 1.0f;
+            juce::Colour barColour (0x6600a8ff);
             if (level > thr)
             {
-                ig.setColour (juce::Colour (0xe6ffff00));
+                barColour = juce::Colour (0xe6ffff00);
                 thickness = 2.0f;
             }
             else if (level > -40.0f)
             {
-                ig.setColour (juce::Colour (0xcc00a8ff));
+                barColour = juce::Colour (0xcc00a8ff);
                 thickness = 1.5f;
             }
-            else
-                ig.setColour (juce::Colour (0x6600a8ff));
+            ig.setColour (barColour);
 
             const float length = juce::jlimit (0.0f, 1.0f, (level + 60.0f) / 60.0f) * (float) Hp;
             const float barX = origin.x + (float) col, barBottom = origin.y + (float) (Hp - 2);
-            if (paintShortcuts) // the line's own outline, filled as a rectangle
-                ig.fillRect (juce::Rectangle<float> (barX - thickness / 2.0f, barBottom - length, thickness, length));
+            if (paintShortcuts) // the line's own outline, a rectangle
+                fillBar (ig, {barX - thickness / 2.0f, barBottom - length, thickness, length}, barColour, gridRows);
             else
                 strokeLine (ig, barX, barBottom, barX, barBottom - length, thickness);
         }

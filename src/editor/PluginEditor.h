@@ -266,6 +266,9 @@ public:
     void strokeLine (juce::Graphics& g, float x1, float y1, float x2, float y2, float thickness);
     /** Graphics::drawRoundedRectangle, through fillPathTight. */
     void strokeRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area, float corner, float thickness);
+    /** One bar of the bar view over the display's plain background, its pixels filled opaque at
+        their blend, except in gridRows, where the centre line lies under it. */
+    void fillBar (juce::Graphics& g, juce::Rectangle<float> bar, juce::Colour colour, juce::Rectangle<int> gridRows);
     /** Graphics::fillEllipse, through scratchPath and fillPathTight. */
     void fillEllipseTight (juce::Graphics& g, float x, float y, float w, float h);
     /** Fills a small path with the clip narrowed to it first: the software renderer sizes its
