@@ -89,13 +89,21 @@ struct OpenEditor
         return repaintRegions;
     }
 
-    // Paints what the last tick asked for, as the window would.
-    void paintRegions()
+    // Paints what the last tick asked for, as the window would. (Never inlined, so that callgrind
+    // can count this alone: --toggle-collect='*paintRegions*'.)
+    __attribute__ ((noinline)) void paintRegions()
     {
         if (repaintRegions.isEmpty())
             return;
         juce::Graphics g (image);
         g.reduceClipRegion (repaintRegions);
+        editor->paintEntireComponent (g, false);
+    }
+
+    // The whole editor, children included (callgrind: --toggle-collect='*paintWhole*').
+    __attribute__ ((noinline)) void paintWhole()
+    {
+        juce::Graphics g (image);
         editor->paintEntireComponent (g, false);
     }
 
@@ -159,8 +167,7 @@ void paintWholeEditor (benchmark::State& state)
         state.PauseTiming();
         open.tick();
         state.ResumeTiming();
-        juce::Graphics g (open.image);
-        open.editor->paintEntireComponent (g, false);
+        open.paintWhole();
         benchmark::DoNotOptimize (open.image.getPixelData());
     }
 }

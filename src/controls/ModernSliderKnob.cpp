@@ -35,6 +35,7 @@ void ModernSliderLookAndFeel::setFilmstrip (const juce::Image& image, int frames
     filmstrip = image;
     filmstripFrames = frames;
     hasFilmstrip = image.isValid();
+    knobCache.clear();
 }
 
 float ModernSliderLookAndFeel::dirtIntensityFor (const juce::String& componentName)
@@ -80,9 +81,51 @@ void ModernSliderLookAndFeel::drawTextEditorOutline (juce::Graphics& g, int widt
 }
 
 //==================================================================================================
+void ModernSliderLookAndFeel::setKnobCaching (bool shouldCache)
+{
+    cacheKnobs = shouldCache;
+    knobCache.clear();
+}
+
 void ModernSliderLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
                                                 float sliderPos, float rotaryStartAngle, float rotaryEndAngle,
                                                 juce::Slider& slider)
+{
+    // A knob looks the same until one of these changes, so its picture is drawn once and copied
+    // (unscaled only: a scaled context would resample the copy).
+    const int w = slider.getWidth(), h = slider.getHeight();
+    if (! cacheKnobs || w <= 0 || h <= 0 || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+    {
+        drawKnob (g, x, y, width, height, sliderPos, rotaryStartAngle, rotaryEndAngle, slider);
+        return;
+    }
+
+    const auto* knob = dynamic_cast<const CustomSlider*> (&slider);
+    const std::array<float, 13> look { (float) x, (float) y, (float) width, (float) height, sliderPos, rotaryStartAngle,
+                                       rotaryEndAngle, knob != nullptr ? (float) knob->glowMode : -1.0f,
+                                       knob != nullptr ? knob->glowIntensity : 0.0f,
+                                       isBypassedHoldKnob (slider) ? 1.0f : 0.0f, dirtEffectEnabled ? 1.0f : 0.0f,
+                                       dirtIntensityFor (slider.getName()), hasFilmstrip ? 1.0f : 0.0f };
+    const auto fill = slider.findColour (juce::Slider::rotarySliderFillColourId).getARGB();
+
+    auto& cached = knobCache[&slider];
+    if (cached.look != look || cached.fill != fill || cached.image.getWidth() != w || cached.image.getHeight() != h)
+    {
+        if (cached.image.getWidth() != w || cached.image.getHeight() != h)
+            cached.image = juce::Image (juce::Image::ARGB, w, h, true);
+        else
+            cached.image.clear (cached.image.getBounds());
+        juce::Graphics knobGraphics (cached.image);
+        drawKnob (knobGraphics, x, y, width, height, sliderPos, rotaryStartAngle, rotaryEndAngle, slider);
+        cached.look = look;
+        cached.fill = fill;
+    }
+    g.setOpacity (1.0f); // an image is drawn in the opacity of the colour last set
+    g.drawImageAt (cached.image, 0, 0);
+}
+
+void ModernSliderLookAndFeel::drawKnob (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                        float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
 {
     const float r = (float) juce::jmin (width / 2, height / 2) - 4.0f;
     const float cx = (float) x + 0.5f * (float) width;

@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+#include <map>
+
 /**
     The look of the rotary knobs and the vertical threshold fader: a filmstrip (or drawn) knob body
     with a blue value ring that can glow towards cyan on the KNEE knob, a metal fader thumb whose
@@ -32,10 +35,15 @@ public:
     void setDirtEffectEnabled (bool enabled) { dirtEffectEnabled = enabled; }
     bool isDirtEffectEnabled() const noexcept { return dirtEffectEnabled; }
 
+    /** Knobs are drawn once per look and copied from then on; off, each paint draws them. */
+    void setKnobCaching (bool shouldCache);
+
     /** How strongly a knob of this component name is worn; 0 for knobs that stay clean. */
     static float dirtIntensityFor (const juce::String& componentName);
 
 private:
+    void drawKnob (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float rotaryStartAngle,
+                   float rotaryEndAngle, juce::Slider& slider);
     void drawValueRing (juce::Graphics& g, float cx, float cy, float r, float startAngle, float angle,
                         juce::Colour fill, bool glowActive, float glow);
     void drawFilmstripBody (juce::Graphics& g, float cx, float cy, float r, float sliderPos, bool glowMode,
@@ -51,6 +59,17 @@ private:
     int filmstripFrames = 128;
     bool hasFilmstrip = false;
     bool dirtEffectEnabled = true;
+
+    // Each knob's picture over its whole component, and the look it shows (placement, position,
+    // angles, glow, dimming, wear, fill colour).
+    struct CachedKnob
+    {
+        juce::Image image;
+        std::array<float, 13> look {};
+        juce::uint32 fill = 0;
+    };
+    bool cacheKnobs = true;
+    std::map<const juce::Slider*, CachedKnob> knobCache;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModernSliderLookAndFeel)
 };

@@ -63,6 +63,63 @@ void SorvanelExpanderAudioProcessorEditor::strokeLine (juce::Graphics& g, float 
     fillPathTight (g, scratchPath);
 }
 
+void SorvanelExpanderAudioProcessorEditor::strokeRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area,
+                                                                   float corner, float thickness)
+{
+    // Graphics::drawRoundedRectangle's outline, filled within a clip narrowed to it.
+    scratchPath.clear();
+    scratchPath.addRoundedRectangle (area, corner);
+    strokedScratchPath.clear();
+    juce::PathStrokeType (thickness).createStrokedPath (strokedScratchPath, scratchPath, {},
+                                                        g.getInternalContext().getPhysicalPixelScaleFactor());
+    fillPathTight (g, strokedScratchPath);
+}
+
+void SorvanelExpanderAudioProcessorEditor::fillBar (juce::Graphics& g, juce::Rectangle<float> bar, juce::Colour colour,
+                                                    juce::Rectangle<int> gridRows)
+{
+    // Bars never overlap and stand on the plain background, so every pixel's blend is known
+    // beforehand: each is filled opaque at what the bar's coverage there blends to (a copy, not a
+    // blend). Only across the centre line, which lies under the bars, the bar is blended as drawn.
+    auto shade = [&colour] (float coverage)
+    { return displayBackground.overlaidWith (colour.withMultipliedAlpha (coverage)); };
+    auto fillRows = [&g, gridRows] (int column, int top, int bottom)
+    {
+        // Above and below the centre line's rows.
+        if (top < bottom && top < gridRows.getY())
+            g.fillRect (column, top, 1, std::min (bottom, gridRows.getY()) - top);
+        if (top < bottom && bottom > gridRows.getBottom())
+            g.fillRect (column, std::max (top, gridRows.getBottom()), 1, bottom - std::max (top, gridRows.getBottom()));
+    };
+
+    const int partialRow = (int) std::floor (bar.getY()), firstFullRow = (int) std::ceil (bar.getY());
+    const int end = (int) std::floor (bar.getBottom());
+    for (int column = (int) std::floor (bar.getX()); (float) column < bar.getRight(); ++column)
+    {
+        const float across = std::min (bar.getRight(), (float) column + 1.0f) - std::max (bar.getX(), (float) column);
+        if (across <= 0.0f)
+            continue;
+        if (partialRow < firstFullRow && partialRow < end)
+        {
+            g.setColour (shade (across * ((float) firstFullRow - bar.getY())));
+            fillRows (column, partialRow, partialRow + 1);
+        }
+        g.setColour (shade (across));
+        fillRows (column, firstFullRow, end);
+    }
+
+    if (bar.getBottom() > (float) gridRows.getY() && bar.getY() < (float) gridRows.getBottom())
+    {
+        g.saveState();
+        if (g.reduceClipRegion (gridRows))
+        {
+            g.setColour (colour);
+            g.fillRect (bar);
+        }
+        g.restoreState();
+    }
+}
+
 void SorvanelExpanderAudioProcessorEditor::fillEllipseTight (juce::Graphics& g, float x, float y, float w, float h)
 {
     scratchPath.clear();
@@ -220,66 +277,87 @@ void SorvanelExpanderAudioProcessorEditor::drawWaveform (juce::Graphics& g, juce
         barImageDrawnInto = {};
     }
 
+    // 2. The bars, in image pixels (0, 0 at the image's top left) of the graphics given.
+    auto drawBars = [&] (juce::Graphics& ig, juce::Point<float> origin)
+    {
+        if (N <= 0)
+            return;
+        // The rows the centre line (0.5 thick) touches.
+        const auto gridRows = juce::Rectangle<int> ((int) origin.x, (int) origin.y + Hp / 2 - 1, Wp, 2);
+        ig.setColour (displayGrid);
+        strokeLine (ig, origin.x, origin.y + (float) (Hp / 2), origin.x + (float) Wp, origin.y + (float) (Hp / 2), 0.5f);
+
+        for (int col = 0; col < Wp; col += 2)
+        {
+            const int i = (int) ((juce::int64) col * N / Wp);
+            if (i < 0 || i >= N)
+                continue;
+
+            const int first = std::max (0, i - 2), last = std::min (i + 3, N);
+            float sum = 0.0f;
+            for (int k = first; k < last; ++k)
+                sum += std::abs (W[(size_t) k]);
+            const float mean = sum / (float) (last - first);
+            const float level = mean > 0.0001f ? 20.0f * std::log10 (mean) : -80.0f;
+
+            float thickness = 1.0f;
+            juce::Colour barColour (0x6600a8ff);
+            if (level > thr)
+            {
+                barColour = juce::Colour (0xe6ffff00);
+                thickness = 2.0f;
+            }
+            else if (level > -40.0f)
+            {
+                barColour = juce::Colour (0xcc00a8ff);
+                thickness = 1.5f;
+            }
+            ig.setColour (barColour);
+
+            const float length = juce::jlimit (0.0f, 1.0f, (level + 60.0f) / 60.0f) * (float) Hp;
+            const float barX = origin.x + (float) col, barBottom = origin.y + (float) (Hp - 2);
+            if (paintShortcuts) // the line's own outline, a rectangle
+                fillBar (ig, {barX - thickness / 2.0f, barBottom - length, thickness, length}, barColour, gridRows);
+            else
+                strokeLine (ig, barX, barBottom, barX, barBottom - length, thickness);
+        }
+    };
+
     if (showWaveformBarsFlag)
     {
-        // 2. Bar view, drawn into the image and blitted in one go. The image is drawn again only
-        // when what it shows has changed, so a paint's second pass just blits it.
-        const bool barsCurrent = paintShortcuts && barImageDrawnInto.getPixelData() == displayImage.getPixelData() &&
-                                 barImageThreshold == thr && barImageSource == W;
-        if (displayImage.isValid() && ! barsCurrent)
+        const juce::Point<float> imageOrigin ((float) (int) x, (float) (int) y);
+        if (mergedPasses.active && mergedPasses.blitOpacity >= 1.0f && displayImage.isValid())
         {
-            juce::Graphics ig (displayImage);
-            ig.fillAll (displayBackground);
-
-            if (N > 0)
+            // The image would be opaque and blitted in full, so the bars go straight to the window:
+            // the same pixels without filling, drawing and copying a second picture.
+            g.saveState();
+            if (g.reduceClipRegion (mergedPasses.imageArea))
             {
-                ig.setColour (displayGrid);
-                strokeLine (ig, 0.0f, (float) (Hp / 2), (float) Wp, (float) (Hp / 2), 0.5f);
-
-                for (int col = 0; col < Wp; col += 2)
-                {
-                    const int i = (int) ((juce::int64) col * N / Wp);
-                    if (i < 0 || i >= N)
-                        continue;
-
-                    const int first = std::max (0, i - 2), last = std::min (i + 3, N);
-                    float sum = 0.0f;
-                    for (int k = first; k < last; ++k)
-                        sum += std::abs (W[(size_t) k]);
-                    const float mean = sum / (float) (last - first);
-                    const float level = mean > 0.0001f ? 20.0f * std::log10 (mean) : -80.0f;
-
-                    float thickness = 1.0f;
-                    if (level > thr)
-                    {
-                        ig.setColour (juce::Colour (0xe6ffff00));
-                        thickness = 2.0f;
-                    }
-                    else if (level > -40.0f)
-                    {
-                        ig.setColour (juce::Colour (0xcc00a8ff));
-                        thickness = 1.5f;
-                    }
-                    else
-                        ig.setColour (juce::Colour (0x6600a8ff));
-
-                    const float length = juce::jlimit (0.0f, 1.0f, (level + 60.0f) / 60.0f) * (float) Hp;
-                    if (paintShortcuts) // the line's own outline, filled as a rectangle
-                        ig.fillRect (juce::Rectangle<float> ((float) col - thickness / 2.0f, (float) (Hp - 2) - length,
-                                                             thickness, length));
-                    else
-                        strokeLine (ig, (float) col, (float) (Hp - 2), (float) col, (float) (Hp - 2) - length,
-                                    thickness);
-                }
+                g.setColour (displayBackground);
+                g.fillRect (mergedPasses.imageArea);
+                drawBars (g, imageOrigin);
             }
-
-            barImageDrawnInto = displayImage;
-            barImageThreshold = thr;
-            barImageSource.assign (W.begin(), W.end());
+            g.restoreState();
         }
-        if (mergedPasses.active)
-            g.setOpacity (mergedPasses.blitOpacity);
-        g.drawImageTransformed (displayImage, juce::AffineTransform::translation ((float) (int) x, (float) (int) y));
+        else
+        {
+            // Bar view, drawn into the image and blitted in one go. The image is drawn again only
+            // when what it shows has changed, so a paint's second pass just blits it.
+            const bool barsCurrent = paintShortcuts && barImageDrawnInto.getPixelData() == displayImage.getPixelData()
+                                     && barImageThreshold == thr && barImageSource == W;
+            if (displayImage.isValid() && ! barsCurrent)
+            {
+                juce::Graphics ig (displayImage);
+                ig.fillAll (displayBackground);
+                drawBars (ig, {});
+                barImageDrawnInto = displayImage;
+                barImageThreshold = thr;
+                barImageSource.assign (W.begin(), W.end());
+            }
+            if (mergedPasses.active)
+                g.setOpacity (mergedPasses.blitOpacity);
+            g.drawImageTransformed (displayImage, juce::AffineTransform::translation (imageOrigin.x, imageOrigin.y));
+        }
     }
     else
     {
@@ -444,7 +522,7 @@ void SorvanelExpanderAudioProcessorEditor::drawWaveform (juce::Graphics& g, juce
 
         // 9. Frame.
         g.setColour (ink (displayGrid));
-        g.drawRoundedRectangle (bounds, 2.0f, 1.0f);
+        strokeRoundedRectangle (g, bounds, 2.0f, 1.0f);
 
         // 10. Frozen badge.
         if (waveformFrozen)
@@ -455,7 +533,7 @@ void SorvanelExpanderAudioProcessorEditor::drawWaveform (juce::Graphics& g, juce
                         juce::Rectangle<float> ((float) (int) (x + 10.0f), (float) (int) (y + 10.0f), 50.0f, 20.0f),
                         juce::Justification::centred, true);
             g.setColour (ink (juce::Colour (0x4c00ffff)));
-            g.drawRoundedRectangle (x + 2.0f, y + 2.0f, std::max (w - 4.0f, 0.0f), std::max (h - 4.0f, 0.0f), 2.0f, 2.0f);
+            strokeRoundedRectangle (g, {x + 2.0f, y + 2.0f, std::max (w - 4.0f, 0.0f), std::max (h - 4.0f, 0.0f)}, 2.0f, 2.0f);
         }
 
         // 11. View toggles along the top.
@@ -473,7 +551,7 @@ void SorvanelExpanderAudioProcessorEditor::drawWaveform (juce::Graphics& g, juce
             g.setColour (ink (textColour));
             g.drawText (text, a, juce::Justification::centred, true);
             g.setColour (ink (outline));
-            g.drawRoundedRectangle (a, 2.0f, 1.0f);
+            strokeRoundedRectangle (g, a, 2.0f, 1.0f);
             if (underlined)
             {
                 g.setColour (ink (underline));

@@ -24,6 +24,37 @@ juce::Colour glow (juce::uint32 rgb, juce::uint8 alpha)
     return juce::Colour (((juce::uint32) alpha << 24) | rgb);
 }
 
+/** A transparent rectangle around an image's centre: its widest run across the middle row by its
+    tallest down the middle column, made smaller until every pixel in it is transparent. */
+juce::Rectangle<int> transparentMiddle (const juce::Image& image)
+{
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    const int cx = pixels.width / 2, cy = pixels.height / 2;
+    auto clear = [&pixels] (int x, int y) { return pixels.getPixelColour (x, y).getAlpha() == 0; };
+    if (pixels.width == 0 || pixels.height == 0 || ! clear (cx, cy))
+        return {};
+
+    int left = cx, right = cx + 1, top = cy, bottom = cy + 1;
+    while (left > 0 && clear (left - 1, cy))
+        --left;
+    while (right < pixels.width && clear (right, cy))
+        ++right;
+    while (top > 0 && clear (cx, top - 1))
+        --top;
+    while (bottom < pixels.height && clear (cx, bottom))
+        ++bottom;
+    // Rounded corners reach into that rectangle's corners: step inwards until nothing does.
+    for (auto r = juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom); ! r.isEmpty(); r = r.reduced (1))
+    {
+        bool allClear = true;
+        for (int y = r.getY(); y < r.getBottom() && allClear; ++y)
+            for (int x = r.getX(); x < r.getRight() && allClear; ++x)
+                allClear = clear (x, y);
+        if (allClear)
+            return r;
+    }
+    return {};
+}
 } // namespace
 
 float SorvanelExpanderAudioProcessorEditor::calculateKneeExpansion (float inputDb, float threshold, float ratio,
@@ -82,24 +113,34 @@ void SorvanelExpanderAudioProcessorEditor::drawExpansionCurve (juce::Graphics& g
     const float x = bounds.getX(), y = bounds.getY(), w = bounds.getWidth(), h = bounds.getHeight();
     const float bottom = y + h;
 
-    // -60 to 0 dB in across the width, -60 to +12 dB out up the height.
-    scratchPath.clear();
-    for (int i = 0; (float) i < w; ++i)
+    // The curve's outline is made again only when the curve or the scale it is drawn at changes.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const std::array<float, 9> key { threshold, ratio, knee, range, x, y, w, h, scale };
+    if (! paintShortcuts || key != transferCurveKey)
     {
-        const float in = (float) i * 60.0f / w - 60.0f;
-        const float out = calculateKneeExpansion (in, threshold, ratio, knee, range);
-        const juce::Point<float> point (x + (float) i, bottom - (out + 60.0f) * h / 72.0f);
-        if (i == 0)
-            scratchPath.startNewSubPath (point);
-        else
-            scratchPath.lineTo (point);
+        // -60 to 0 dB in across the width, -60 to +12 dB out up the height.
+        scratchPath.clear();
+        for (int i = 0; (float) i < w; ++i)
+        {
+            const float in = (float) i * 60.0f / w - 60.0f;
+            const float out = calculateKneeExpansion (in, threshold, ratio, knee, range);
+            const juce::Point<float> point (x + (float) i, bottom - (out + 60.0f) * h / 72.0f);
+            if (i == 0)
+                scratchPath.startNewSubPath (point);
+            else
+                scratchPath.lineTo (point);
+        }
+        // As Graphics::strokePath makes it.
+        transferCurveOutline.clear();
+        juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
+            .createStrokedPath (transferCurveOutline, scratchPath, {}, scale);
+        transferCurveKey = key;
     }
 
-    if (! scratchPath.isEmpty())
+    if (! transferCurveOutline.isEmpty())
     {
         g.setColour (juce::Colours::white.withAlpha (opacity));
-        g.strokePath (scratchPath,
-                      juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+        g.fillPath (transferCurveOutline);
     }
 
     g.setColour (juce::Colour (0xff606060).withAlpha (opacity));
@@ -194,7 +235,7 @@ struct MeterPainter
     {
         const float bx = b.getX(), by = b.getY(), bw = b.getWidth(), bh = b.getHeight();
         g.setColour (juce::Colour (0xff252535));
-        g.drawRoundedRectangle (b, 5.0f, 1.0f);
+        editor.strokeRoundedRectangle (g, b, 5.0f, 1.0f);
         g.setColour (juce::Colour (0x4c4a4a5a));
         line (bx + 5.0f, by + bh - 1.0f, bx + bw - 5.0f, by + bh - 1.0f, 0.5f);
 
@@ -225,15 +266,26 @@ void SorvanelExpanderAudioProcessorEditor::drawMeterLayer (juce::Graphics& g, Me
     {
         layer.area = area;
         layer.image = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
-        juce::Graphics layerGraphics (layer.image);
-        layerGraphics.setOrigin (-area.getPosition());
-        paintLayer (layerGraphics);
+        {
+            juce::Graphics layerGraphics (layer.image);
+            layerGraphics.setOrigin (-area.getPosition());
+            paintLayer (layerGraphics);
+        }
+
+        // A layer empty in the middle (the frame) is copied in pieces around its empty part:
+        // blending transparent pixels costs as much as any others.
+        const auto hole = transparentMiddle (layer.image);
+        juce::RectangleList<int> pieces (layer.image.getBounds());
+        pieces.subtract (hole);
+        layer.pieces.clear();
+        for (auto piece : pieces)
+            layer.pieces.push_back ({ hole.isEmpty() ? layer.image : layer.image.getClippedImage (piece).createCopy(),
+                                      piece + area.getPosition() });
     }
-    if (g.clipRegionIntersects (area))
-    {
-        g.setOpacity (1.0f); // an image is drawn in the opacity of the colour last set
-        g.drawImageAt (layer.image, area.getX(), area.getY());
-    }
+    g.setOpacity (1.0f); // an image is drawn in the opacity of the colour last set
+    for (const auto& [image, at] : layer.pieces)
+        if (g.clipRegionIntersects (at))
+            g.drawImageAt (image, at.getX(), at.getY());
 }
 
 void SorvanelExpanderAudioProcessorEditor::drawInputMeter (juce::Graphics& g, juce::Rectangle<float> bounds)

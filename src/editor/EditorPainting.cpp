@@ -57,7 +57,15 @@ void SorvanelExpanderAudioProcessorEditor::paint (juce::Graphics& g)
         }
     };
 
-    // 1. Background: the panel image with the middle band filled, or a drawn metal gradient.
+    // 1. Background: the panel image with the middle band filled, or a drawn metal gradient. Not
+    // under the display, whose second pass covers its own area with an opaque fill.
+    const auto display = displayBounds();
+    const auto displayImageArea = display.toNearestIntEdges();
+    const bool displayCoversBackground = paintShortcuts && layoutReady && display == displayImageArea.toFloat()
+                                         && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+    g.saveState();
+    if (displayCoversBackground)
+        g.excludeClipRegion (displayImageArea);
     if (imagesLoaded)
     {
         g.fillAll (panelBase);
@@ -76,7 +84,8 @@ void SorvanelExpanderAudioProcessorEditor::paint (juce::Graphics& g)
                     band.drawImage (panelImage, 0, h - 253, w, 253, 0, 0, panelImage.getWidth(),
                                     panelImage.getHeight());
                 }
-                panelBandImage = whole.getClippedImage ({0, h - 253, w, 253}).createCopy();
+                // Opaque, so kept without alpha: copied, not blended.
+                panelBandImage = whole.getClippedImage ({0, h - 253, w, 253}).convertedToFormat (juce::Image::RGB);
                 panelBandEditorHeight = h;
             }
             g.drawImageAt (panelBandImage, 0, h - 253);
@@ -94,6 +103,7 @@ void SorvanelExpanderAudioProcessorEditor::paint (juce::Graphics& g)
         g.fillAll();
         drawScanLines (h, juce::Colour (0x40000000), juce::Colour (0x14000000));
     }
+    g.restoreState();
 
     // Nothing else until the first refresh tick has laid the editor out.
     if (! layoutReady)
@@ -135,7 +145,6 @@ void SorvanelExpanderAudioProcessorEditor::paint (juce::Graphics& g)
     }
 
     // 6-7. The display, the transfer curve and the meters.
-    const auto display = displayBounds();
     // The displays are painted twice, before and after the gloss (the second pass's texts and lines
     // are the ones that show). With shortcuts the first pass skips what the second hides: the meters'
     // insides, which the second pass starts with an opaque fill, and the whole waveform display,
@@ -173,6 +182,11 @@ void SorvanelExpanderAudioProcessorEditor::paint (juce::Graphics& g)
                 mergedPasses = {true, showWaveformBarsFlag ? 1.0f - second : 0.0f,
                                 1.0f - (1.0f - first) * (1.0f - second), imageArea};
             }
+            // Within the display's column (the threshold pointer left of it, the curves above and
+            // below it), so the clip every shape inside is filled against stays one rectangle.
+            g.saveState();
+            if (shortcuts)
+                g.reduceClipRegion (imageArea.getX() - 10, 0, imageArea.getWidth() + 21, getHeight());
             drawWaveform (g, display);
             if (mergedPasses.showThrough > 0.0f)
             {
@@ -184,17 +198,25 @@ void SorvanelExpanderAudioProcessorEditor::paint (juce::Graphics& g)
             }
             mergedPasses = {};
             drawExpansionCurve (g, display);
+            g.restoreState();
         }
-        if (firstPass)
+        // Each meter within the reach of its drawing (the glow beside it, the markers above, the
+        // caption below): with the clip kept close, every shape filled inside costs less.
+        const std::pair<juce::Rectangle<int>, std::function<void()>> meters[] {
+            { inputMeterArea, [this, &g] { drawInputMeter (g, inputMeterArea.toFloat()); } },
+            { outputMeterArea, [this, &g] { drawMeter (g, outputMeterArea.toFloat(), meterGain); } }
+        };
+        for (const auto& [area, draw] : meters)
         {
             g.saveState();
-            g.excludeClipRegion (meterInside (inputMeterArea));
-            g.excludeClipRegion (meterInside (outputMeterArea));
-        }
-        drawInputMeter (g, inputMeterArea.toFloat());
-        drawMeter (g, outputMeterArea.toFloat(), meterGain);
-        if (firstPass)
+            if (! shortcuts || g.reduceClipRegion (area.expanded (8).withBottom (area.getBottom() + 26)))
+            {
+                if (firstPass)
+                    g.excludeClipRegion (meterInside (area));
+                draw();
+            }
             g.restoreState();
+        }
     };
     drawDisplays (true);
 

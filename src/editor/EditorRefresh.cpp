@@ -334,8 +334,8 @@ juce::RectangleList<int> SorvanelExpanderAudioProcessorEditor::changedDisplayReg
     if (displayMoved && ! displayArea.isEmpty())
     {
         // The threshold pointer sits left of the view, the curves' glow and the frame just outside it.
-        regions.add (displayArea);
-        regions.add (view.getSmallestIntegerContainer().expanded (10, 4));
+        // (One rectangle: a clip of one rectangle makes every shape painted within it cheaper.)
+        regions.add (displayArea.getUnion (view.getSmallestIntegerContainer().expanded (10, 4)));
         if (! clampWaveformsFlag)
             regions.add ({ displayArea.getX(), getHeight() - 250, displayArea.getWidth(), 250 });
         const float curveTop = transferCurveTop (view, (float) rangeSlider.getMaximum());

@@ -264,6 +264,11 @@ public:
 
     /** A line of the given thickness, exactly as Graphics::drawLine draws it, through scratchPath. */
     void strokeLine (juce::Graphics& g, float x1, float y1, float x2, float y2, float thickness);
+    /** Graphics::drawRoundedRectangle, through fillPathTight. */
+    void strokeRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area, float corner, float thickness);
+    /** One bar of the bar view over the display's plain background, its pixels filled opaque at
+        their blend, except in gridRows, where the centre line lies under it. */
+    void fillBar (juce::Graphics& g, juce::Rectangle<float> bar, juce::Colour colour, juce::Rectangle<int> gridRows);
     /** Graphics::fillEllipse, through scratchPath and fillPathTight. */
     void fillEllipseTight (juce::Graphics& g, float x, float y, float w, float h);
     /** Fills a small path with the clip narrowed to it first: the software renderer sizes its
@@ -288,6 +293,7 @@ public:
     PaintFonts paintFonts;
     std::vector<CurveYResult> curveYResults; // per call of drawWaveform; capacity kept
     juce::Path scratchPath;                  // reused for lines, ellipses, rectangles and the transfer curve
+    juce::Path strokedScratchPath;           // the outline of a stroked scratchPath
 
     /** The shortcuts painting takes (narrowed clips, skipping what the second pass hides, reusing
         the bar image and the resampled panel); off only in tests, to show they leave every pixel
@@ -327,10 +333,16 @@ public:
     {
         juce::Image image;
         juce::Rectangle<int> area;
+        std::vector<std::pair<juce::Image, juce::Rectangle<int>>> pieces; // what is copied, and where
     };
     std::array<MeterLayer, 4> meterLayers; // the input meter's two, then the gain meter's
     void drawMeterLayer (juce::Graphics& g, MeterLayer& layer, juce::Rectangle<float> bounds,
                          const std::function<void (juce::Graphics&)>& paintLayer);
+
+    // The transfer curve's stroked outline, and what it was made for (threshold, ratio, knee,
+    // range, the display's bounds and the pixel scale).
+    juce::Path transferCurveOutline;
+    std::array<float, 9> transferCurveKey {};
 
     // The panel image resampled to the editor's size, made once per size.
     juce::Image panelBandImage;

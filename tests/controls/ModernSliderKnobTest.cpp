@@ -314,3 +314,79 @@ TEST (ModernSliderKnob, ValueBoxesAndTheirEditorsGetTheMetallicLook)
     EXPECT_LE (channelDistance (pixel (field, 30, 12), faceAt (12.5f)), 2);
     EXPECT_GT (pixel (field, 30, 0).getBlue(), pixel (field, 30, 3).getBlue()); // the 0xff4a5a70 outline
 }
+
+//==================================================================================================
+namespace
+{
+// The largest difference of any channel between two pictures, in levels.
+int largestDifference (const juce::Image& a, const juce::Image& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            largest = std::max ({ largest, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                  std::abs (p.getBlue() - q.getBlue()) });
+        }
+    return largest;
+}
+} // namespace
+
+// A knob of a laid-out slider is drawn once per look and copied from then on: the copy matches what
+// is drawn directly (within the rounding of drawing over transparency first), and every change of
+// the look makes a new picture, never a stale one.
+TEST (ModernSliderKnob, CopiedPicturesFollowEveryChangeOfTheLook)
+{
+    ProcessorHarness harness;
+    auto* holdBypass = dynamic_cast<juce::AudioParameterBool*> (harness.proc->parameters.getParameter ("holdBypass"));
+    ASSERT_NE (holdBypass, nullptr);
+
+    ModernSliderLookAndFeel cached, direct;
+    direct.setKnobCaching (false);
+    // Bright frames, so that the wear shows.
+    const auto frames = solidFilmstrip (128, 8, [] (int i) { return juce::Colour (255, (juce::uint8) (255 - i), 200); });
+    for (auto* lf : { &cached, &direct })
+        lf->setFilmstrip (frames, 128);
+
+    CustomSlider knob;
+    styleLikeTheEditor (knob, "KNEE"); // the most worn
+    knob.toggleParameter = holdBypass;
+    knob.setBounds (0, 0, 100, 100);
+
+    float pos = 0.3f;
+    juce::Image previous;
+    auto check = [&] (const char* change)
+    {
+        const auto copy = drawKnob (cached, knob, pos, juce::Colour (0xff1e2840));
+        const auto again = drawKnob (cached, knob, pos, juce::Colour (0xff1e2840));
+        const auto drawn = drawKnob (direct, knob, pos, juce::Colour (0xff1e2840));
+        // Up to 4 levels where a dozen translucent glow strokes are layered over transparency first.
+        EXPECT_LE (largestDifference (copy, drawn), 4) << change;
+        EXPECT_TRUE (sameImage (copy, again)) << change;
+        if (previous.isValid())
+        {
+            EXPECT_GT (largestDifference (previous, copy), 12) << change << " left the picture as it was";
+        }
+        previous = copy;
+    };
+
+    check ("first look");
+    pos = 0.7f;
+    check ("position");
+    knob.setColour (juce::Slider::rotarySliderFillColourId, juce::Colours::red);
+    check ("fill colour");
+    for (auto* lf : { &cached, &direct })
+        lf->setDirtEffectEnabled (false);
+    check ("wear off");
+    for (auto* lf : { &cached, &direct })
+        lf->setDirtEffectEnabled (true);
+    knob.setName ("RATIO"); // worn less
+    check ("wear of another name");
+    knob.glowMode = 2;
+    knob.glowIntensity = 0.8f;
+    check ("glow");
+    knob.setName ("HOLD");
+    harness.set ("holdBypass", 1.0f);
+    check ("dimming");
+}

@@ -140,7 +140,8 @@ TEST_F (EditorFixture, WithoutImagesThePanelIsDrawnAsBrushedMetal)
 namespace
 {
 // Painting takes shortcuts (narrowed clips, skipping what the second pass hides, the display drawn
-// once for both passes, curves stroked as whole paths, bars filled as rectangles, reused images);
+// once for both passes, curves stroked as whole paths, bars filled as rectangles straight into the
+// window, reused images, knobs copied from pictures drawn once per look);
 // with them off it paints the straightforward way. Where the shortcuts draw the same shapes a
 // little differently (the curves' joints, anti-aliased edges drawn once instead of twice) the eye
 // must not tell: per channel the mean difference is at most 1 level of 255 over the picture, and
@@ -244,8 +245,10 @@ TEST_P (PaintShortcuts, LeaveNoDifferenceTheEyeCanTell)
     };
 
     e.paintShortcuts = false;
+    e.modernSliderLookAndFeel.setKnobCaching (false);
     const auto plain = render();
     e.paintShortcuts = true;
+    e.modernSliderLookAndFeel.setKnobCaching (true);
     const auto quick = render();
     const auto again = render(); // the bar image is reused now
 
