@@ -606,14 +606,12 @@ void PhysicsExpander::processGroup (PhysicsExpander* const* engines, float* cons
 
         if (count > 0)
         {
-            float envelopeBefore[numEngines];
             for (int e = 0; e < numEngines; ++e)
             {
                 auto& engine = *engines[e];
                 for (int k = count; k < vmath::paddedCount (count); ++k)
                     engine.chunkLevels[k] = 0.0f;
                 engine.staticCurveBlock (settings[e], count);
-                envelopeBefore[e] = motion[e].envelopeDb;
                 if (settings[e].plain)
                     engine.plainTargets (settings[e], motion[e], count);
                 else
@@ -628,8 +626,6 @@ void PhysicsExpander::processGroup (PhysicsExpander* const* engines, float* cons
 
             for (int e = 0; e < numEngines; ++e)
             {
-                if (settings[e].plain)
-                    engines[e]->plainTransients (settings[e], motion[e], envelopeBefore[e], count);
                 gainDb[e] = engines[e]->chunkGains[count - 1];
                 engines[e]->finishChunk (count);
             }

@@ -1,5 +1,5 @@
 // The per-sample recursions of the gain model: the two-lane path for the common case and the
-// general path compiled per feature combination, with the passes that run before and after them.
+// general path compiled per feature combination, with the passes that run before them.
 #include "PhysicsExpander.h"
 
 #include <cmath>
@@ -154,10 +154,29 @@ void PhysicsExpander::plainRecursion (PhysicsExpander* const* engines, const Blo
     __m128 velocity = lanes (m0.velocity, m1.velocity);
     __m128 peak = lanes (m0.blockMaxGainDb, m1.blockMaxGainDb);
 
-    const auto step = [&] (__m128 g) noexcept
+    // The transient state machine rides along: at damping 1 it never changes a gain, but its
+    // state carries over to later blocks and settings. Off the recursion's chain, it fills the
+    // chain's wait. Written without branches: on noisy material the envelope crosses the target
+    // at random.
+    const __m128 retrigger = lanes (12.0f * b0.stability + 6.0f, 12.0f * b1.stability + 6.0f);
+    const __m128 onFloor = _mm_set1_ps (0.3f), offFloor = _mm_set1_ps (0.01f);
+    const auto mask = [] (bool x, bool y) { return _mm_castsi128_ps (_mm_setr_epi32 (-(int) x, -(int) y, -(int) x, -(int) y)); };
+    __m128 active = mask (m0.transientActive, m1.transientActive);
+    __m128 transientValue = lanes (m0.transientValueDb, m1.transientValueDb);
+    __m128 transientLevel = lanes (m0.lastTransientLevelDb, m1.lastTransientLevelDb);
+
+    const auto select = [] (__m128 where, __m128 yes, __m128 no) { return _mm_or_ps (_mm_and_ps (where, yes), _mm_andnot_ps (where, no)); };
+
+    const auto step = [&] (__m128 g, __m128 level) noexcept
     {
+        const __m128 off = _mm_and_ps (active, _mm_cmpgt_ps (level, _mm_add_ps (retrigger, transientLevel)));
+        const __m128 on = _mm_andnot_ps (active, _mm_and_ps (_mm_cmpgt_ps (envelope, g), _mm_cmpgt_ps (envelope, onFloor)));
+        transientLevel = select (_mm_or_ps (off, on), level, transientLevel);
+        transientValue = select (on, envelope, transientValue);
+        active = _mm_andnot_ps (off, _mm_and_ps (_mm_or_ps (active, on), _mm_cmpnlt_ps (transientValue, offFloor)));
+
         const __m128 rising = _mm_cmpgt_ps (g, envelope);
-        const __m128 alpha = _mm_or_ps (_mm_and_ps (rising, attack), _mm_andnot_ps (rising, release));
+        const __m128 alpha = select (rising, attack, release);
         envelope = _mm_add_ps (g, _mm_mul_ps (alpha, _mm_sub_ps (envelope, g)));
         if (! physics)
         {
@@ -183,50 +202,50 @@ void PhysicsExpander::plainRecursion (PhysicsExpander* const* engines, const Blo
 
     float* gains0 = first.chunkGains;
     float* gains1 = second.chunkGains;
-    float* envelopes0 = first.chunkEnvelopes;
-    float* envelopes1 = second.chunkEnvelopes;
     const float* targets0 = first.chunkTargets;
     const float* targets1 = second.chunkTargets;
+    const float* levels0 = first.chunkLevels;
+    const float* levels1 = second.chunkLevels;
 
     int k = 0;
     for (; k + 4 <= count; k += 4)
     {
         const __m128 t0 = _mm_loadu_ps (targets0 + k), t1 = _mm_loadu_ps (targets1 + k);
         const __m128 early = _mm_unpacklo_ps (t0, t1), late = _mm_unpackhi_ps (t0, t1);
-        __m128 out[4], env[4];
-        step (early);
-        out[0] = position, env[0] = envelope;
-        step (_mm_movehl_ps (early, early));
-        out[1] = position, env[1] = envelope;
-        step (late);
-        out[2] = position, env[2] = envelope;
-        step (_mm_movehl_ps (late, late));
-        out[3] = position, env[3] = envelope;
+        const __m128 l0 = _mm_loadu_ps (levels0 + k), l1 = _mm_loadu_ps (levels1 + k);
+        const __m128 earlyLevels = _mm_unpacklo_ps (l0, l1), lateLevels = _mm_unpackhi_ps (l0, l1);
+        __m128 out[4];
+        step (early, earlyLevels);
+        out[0] = position;
+        step (_mm_movehl_ps (early, early), _mm_movehl_ps (earlyLevels, earlyLevels));
+        out[1] = position;
+        step (late, lateLevels);
+        out[2] = position;
+        step (_mm_movehl_ps (late, late), _mm_movehl_ps (lateLevels, lateLevels));
+        out[3] = position;
 
         // Back to one array per engine (the second engine's lane written last).
         const __m128 outLow = _mm_unpacklo_ps (out[0], out[1]), outHigh = _mm_unpacklo_ps (out[2], out[3]);
-        const __m128 envLow = _mm_unpacklo_ps (env[0], env[1]), envHigh = _mm_unpacklo_ps (env[2], env[3]);
         _mm_storeu_ps (gains0 + k, _mm_movelh_ps (outLow, outHigh));
         _mm_storeu_ps (gains1 + k, _mm_movehl_ps (outHigh, outLow));
-        _mm_storeu_ps (envelopes0 + k, _mm_movelh_ps (envLow, envHigh));
-        _mm_storeu_ps (envelopes1 + k, _mm_movehl_ps (envHigh, envLow));
         peak = _mm_max_ps (peak, _mm_max_ps (_mm_max_ps (out[0], out[1]), _mm_max_ps (out[2], out[3])));
     }
     for (; k < count; ++k)
     {
-        step (_mm_unpacklo_ps (_mm_load_ss (targets0 + k), _mm_load_ss (targets1 + k)));
+        step (_mm_unpacklo_ps (_mm_load_ss (targets0 + k), _mm_load_ss (targets1 + k)),
+              _mm_unpacklo_ps (_mm_load_ss (levels0 + k), _mm_load_ss (levels1 + k)));
         _mm_store_ss (gains0 + k, position);
         _mm_store_ss (gains1 + k, _mm_shuffle_ps (position, position, _MM_SHUFFLE (1, 1, 1, 1)));
-        _mm_store_ss (envelopes0 + k, envelope);
-        _mm_store_ss (envelopes1 + k, _mm_shuffle_ps (envelope, envelope, _MM_SHUFFLE (1, 1, 1, 1)));
         peak = _mm_max_ps (peak, position);
     }
 
-    alignas (16) float state[4][4];
+    alignas (16) float state[6][4];
     _mm_store_ps (state[0], envelope);
     _mm_store_ps (state[1], position);
     _mm_store_ps (state[2], velocity);
     _mm_store_ps (state[3], peak);
+    _mm_store_ps (state[4], transientValue);
+    _mm_store_ps (state[5], transientLevel);
     for (int e = 0; e < numEngines; ++e)
     {
         motion[e].envelopeDb = state[0][e];
@@ -234,30 +253,10 @@ void PhysicsExpander::plainRecursion (PhysicsExpander* const* engines, const Blo
         if (physics)
             motion[e].velocity = state[2][e];
         motion[e].blockMaxGainDb = state[3][e];
+        motion[e].transientActive = _mm_movemask_ps (active) & (1 << e);
+        motion[e].transientValueDb = state[4][e];
+        motion[e].lastTransientLevelDb = state[5][e];
     }
-}
-
-void PhysicsExpander::plainTransients (const BlockSettings& b, Motion& m, float envelopeBefore, int count) noexcept
-{
-    // The transient state machine, after the recursion: at damping 1 it never changes a gain, but
-    // its state carries over to later blocks and settings.
-    // Written without branches: on noisy material the envelope crosses the target at random.
-    const float retrigger = 12.0f * b.stability + 6.0f;
-    bool active = m.transientActive;
-    float value = m.transientValueDb, lastLevel = m.lastTransientLevelDb;
-    for (int k = 0; k < count; ++k)
-    {
-        const float level = chunkLevels[k];
-        const bool off = active & (level > retrigger + lastLevel);
-        const bool on = (! active) & (envelopeBefore > chunkTargets[k]) & (envelopeBefore > 0.3f);
-        lastLevel = (off | on) ? level : lastLevel;
-        value = on ? envelopeBefore : value;
-        active = (! off) & (active | on) & (! (value < 0.01f));
-        envelopeBefore = chunkEnvelopes[k];
-    }
-    m.transientActive = active;
-    m.transientValueDb = value;
-    m.lastTransientLevelDb = lastLevel;
 }
 
 void PhysicsExpander::generalTargets (const BlockSettings& b, Motion& m, int count) noexcept
