@@ -1,9 +1,9 @@
 // The per-sample recursions of the gain model: the two-lane path for the common case and the
 // general path compiled per feature combination, with the passes that run before them.
 #include "PhysicsExpander.h"
+#include "PlainRecursion.h"
 
 #include <cmath>
-#include <emmintrin.h>
 
 forcedinline float PhysicsExpander::physicalModel (const BlockSettings& b, Motion& m, float smoothed, bool safetyEvent) noexcept
 {
@@ -121,141 +121,54 @@ void PhysicsExpander::plainTargets (const BlockSettings& b, Motion& m, int count
 void PhysicsExpander::plainRecursion (PhysicsExpander* const* engines, const BlockSettings* settings, Motion* motion,
                                       int numEngines, int count) noexcept
 {
-    // The envelope and the spring of one or two engines in the lanes of one register (lanes 0 and
-    // 1; a single engine runs in both). Each lane computes exactly what it would alone.
-    PhysicsExpander& first = *engines[0];
-    PhysicsExpander& second = *engines[numEngines - 1];
-    const BlockSettings& b0 = settings[0];
-    const BlockSettings& b1 = settings[numEngines - 1];
-    Motion& m0 = motion[0];
-    Motion& m1 = motion[numEngines - 1];
-
-    const auto lanes = [] (float x, float y) { return _mm_setr_ps (x, y, x, y); };
-    const __m128 attack = lanes (b0.attackCoeff, b1.attackCoeff), release = lanes (b0.releaseCoeff, b1.releaseCoeff);
-
-    // The spring, rearranged so that fewer operations wait for the position of the step before:
-    //   v = z * (velocity + a / fs),  a = k * (envelope - position),  p = position + v / fs
-    // with k the acceleration per unit of error (stiffness 2 times the force, per unit of mass,
-    // a force below 1 counted twice) and z the damping.
-    const auto perError = [] (const BlockSettings& b)
-    { return b.dampingFactor * b.inverseFs * (2.0f * b.force * b.inverseMass * std::min (b.force, 1.0f)); };
-    const __m128 speedPerError = lanes (perError (b0), perError (b1));
-    const __m128 movePerError = _mm_mul_ps (speedPerError, lanes (b0.inverseFs, b1.inverseFs));
-    const __m128 damping = lanes (b0.dampingFactor, b1.dampingFactor);
-    const __m128 movePerSpeed = _mm_mul_ps (damping, lanes (b0.inverseFs, b1.inverseFs));
-    const __m128 band = lanes (b0.band, b1.band), leak = lanes (b0.springLeak, b1.springLeak);
-    const __m128 keep = _mm_sub_ps (_mm_set1_ps (1.0f), leak);
-    const __m128 maxSpeed = _mm_set1_ps (50.0f), minSpeed = _mm_set1_ps (-50.0f), half = _mm_set1_ps (0.5f);
-    const __m128 zero = _mm_setzero_ps();
-    const bool physics = b0.physics;
-
-    __m128 envelope = lanes (m0.envelopeDb, m1.envelopeDb);
-    __m128 position = lanes (m0.position, m1.position);
-    __m128 velocity = lanes (m0.velocity, m1.velocity);
-    __m128 peak = lanes (m0.blockMaxGainDb, m1.blockMaxGainDb);
-
-    // The transient state machine rides along: at damping 1 it never changes a gain, but its
-    // state carries over to later blocks and settings. Off the recursion's chain, it fills the
-    // chain's wait. Written without branches: on noisy material the envelope crosses the target
-    // at random.
-    const __m128 retrigger = lanes (12.0f * b0.stability + 6.0f, 12.0f * b1.stability + 6.0f);
-    const __m128 onFloor = _mm_set1_ps (0.3f), offFloor = _mm_set1_ps (0.01f);
-    const auto mask = [] (bool x, bool y) { return _mm_castsi128_ps (_mm_setr_epi32 (-(int) x, -(int) y, -(int) x, -(int) y)); };
-    __m128 active = mask (m0.transientActive, m1.transientActive);
-    __m128 transientValue = lanes (m0.transientValueDb, m1.transientValueDb);
-    __m128 transientLevel = lanes (m0.lastTransientLevelDb, m1.lastTransientLevelDb);
-
-    const auto select = [] (__m128 where, __m128 yes, __m128 no) { return _mm_or_ps (_mm_and_ps (where, yes), _mm_andnot_ps (where, no)); };
-
-    const auto step = [&] (__m128 g, __m128 level) noexcept
+    // One or two engines in the lanes of one register (a single engine runs in both).
+    plainrecursion::Pair r;
+    for (int lane = 0; lane < 2; ++lane)
     {
-        const __m128 off = _mm_and_ps (active, _mm_cmpgt_ps (level, _mm_add_ps (retrigger, transientLevel)));
-        const __m128 on = _mm_andnot_ps (active, _mm_and_ps (_mm_cmpgt_ps (envelope, g), _mm_cmpgt_ps (envelope, onFloor)));
-        transientLevel = select (_mm_or_ps (off, on), level, transientLevel);
-        transientValue = select (on, envelope, transientValue);
-        active = _mm_andnot_ps (off, _mm_and_ps (_mm_or_ps (active, on), _mm_cmpnlt_ps (transientValue, offFloor)));
+        const int e = std::min (lane, numEngines - 1);
+        const BlockSettings& b = settings[e];
+        const Motion& m = motion[e];
+        PhysicsExpander& engine = *engines[e];
 
-        const __m128 rising = _mm_cmpgt_ps (g, envelope);
-        const __m128 alpha = select (rising, attack, release);
-        envelope = _mm_add_ps (g, _mm_mul_ps (alpha, _mm_sub_ps (envelope, g)));
-        if (! physics)
-        {
-            position = envelope;
-            return;
-        }
+        // The spring's acceleration per unit of error: stiffness 2 times the force, per unit of
+        // mass, a force below 1 counted twice; z is the damping.
+        const float z = b.dampingFactor;
+        r.attack[lane] = b.attackCoeff;
+        r.release[lane] = b.releaseCoeff;
+        r.speedPerError[lane] = z * b.inverseFs * (2.0f * b.force * b.inverseMass * std::min (b.force, 1.0f));
+        r.movePerError[lane] = r.speedPerError[lane] * b.inverseFs;
+        r.damping[lane] = z;
+        r.movePerSpeed[lane] = z * b.inverseFs;
+        r.band[lane] = b.band;
+        r.leak[lane] = b.springLeak;
+        r.retrigger[lane] = 12.0f * b.stability + 6.0f;
 
-        const __m128 error = _mm_sub_ps (envelope, position);
-        const __m128 v = _mm_add_ps (_mm_mul_ps (velocity, damping), _mm_mul_ps (error, speedPerError));
-        __m128 p = _mm_add_ps (_mm_add_ps (position, _mm_mul_ps (velocity, movePerSpeed)), _mm_mul_ps (error, movePerError));
-        const __m128 limited = _mm_min_ps (_mm_max_ps (v, minSpeed), maxSpeed);
+        r.envelope[lane] = m.envelopeDb;
+        r.position[lane] = m.position;
+        r.velocity[lane] = m.velocity;
+        r.peak[lane] = m.blockMaxGainDb;
+        r.transientValue[lane] = m.transientValueDb;
+        r.transientLevel[lane] = m.lastTransientLevelDb;
+        r.transientActive[lane] = m.transientActive;
 
-        // The mass stays within a band around the envelope; hitting its edge halves the speed
-        // away from the envelope and stops the speed towards it.
-        const __m128 top = _mm_add_ps (envelope, band), bottom = _mm_sub_ps (envelope, band);
-        const __m128 above = _mm_cmpgt_ps (p, top), below = _mm_cmplt_ps (p, bottom);
-        const __m128 halved = _mm_mul_ps (half, limited);
-        velocity = _mm_or_ps (_mm_or_ps (_mm_and_ps (above, _mm_min_ps (halved, zero)), _mm_and_ps (below, _mm_max_ps (halved, zero))),
-                              _mm_andnot_ps (_mm_or_ps (above, below), limited));
-        p = _mm_max_ps (_mm_min_ps (p, top), bottom);
-        position = _mm_add_ps (_mm_mul_ps (p, keep), _mm_mul_ps (leak, envelope));
-    };
-
-    float* gains0 = first.chunkGains;
-    float* gains1 = second.chunkGains;
-    const float* targets0 = first.chunkTargets;
-    const float* targets1 = second.chunkTargets;
-    const float* levels0 = first.chunkLevels;
-    const float* levels1 = second.chunkLevels;
-
-    int k = 0;
-    for (; k + 4 <= count; k += 4)
-    {
-        const __m128 t0 = _mm_loadu_ps (targets0 + k), t1 = _mm_loadu_ps (targets1 + k);
-        const __m128 early = _mm_unpacklo_ps (t0, t1), late = _mm_unpackhi_ps (t0, t1);
-        const __m128 l0 = _mm_loadu_ps (levels0 + k), l1 = _mm_loadu_ps (levels1 + k);
-        const __m128 earlyLevels = _mm_unpacklo_ps (l0, l1), lateLevels = _mm_unpackhi_ps (l0, l1);
-        __m128 out[4];
-        step (early, earlyLevels);
-        out[0] = position;
-        step (_mm_movehl_ps (early, early), _mm_movehl_ps (earlyLevels, earlyLevels));
-        out[1] = position;
-        step (late, lateLevels);
-        out[2] = position;
-        step (_mm_movehl_ps (late, late), _mm_movehl_ps (lateLevels, lateLevels));
-        out[3] = position;
-
-        // Back to one array per engine (the second engine's lane written last).
-        const __m128 outLow = _mm_unpacklo_ps (out[0], out[1]), outHigh = _mm_unpacklo_ps (out[2], out[3]);
-        _mm_storeu_ps (gains0 + k, _mm_movelh_ps (outLow, outHigh));
-        _mm_storeu_ps (gains1 + k, _mm_movehl_ps (outHigh, outLow));
-        peak = _mm_max_ps (peak, _mm_max_ps (_mm_max_ps (out[0], out[1]), _mm_max_ps (out[2], out[3])));
+        r.targets[lane] = engine.chunkTargets;
+        r.levels[lane] = engine.chunkLevels;
+        r.gains[lane] = engine.chunkGains;
     }
-    for (; k < count; ++k)
-    {
-        step (_mm_unpacklo_ps (_mm_load_ss (targets0 + k), _mm_load_ss (targets1 + k)),
-              _mm_unpacklo_ps (_mm_load_ss (levels0 + k), _mm_load_ss (levels1 + k)));
-        _mm_store_ss (gains0 + k, position);
-        _mm_store_ss (gains1 + k, _mm_shuffle_ps (position, position, _MM_SHUFFLE (1, 1, 1, 1)));
-        peak = _mm_max_ps (peak, position);
-    }
+    r.physics = settings[0].physics;
 
-    alignas (16) float state[6][4];
-    _mm_store_ps (state[0], envelope);
-    _mm_store_ps (state[1], position);
-    _mm_store_ps (state[2], velocity);
-    _mm_store_ps (state[3], peak);
-    _mm_store_ps (state[4], transientValue);
-    _mm_store_ps (state[5], transientLevel);
+    plainrecursion::run (r, count);
+
     for (int e = 0; e < numEngines; ++e)
     {
-        motion[e].envelopeDb = state[0][e];
-        motion[e].position = state[1][e];
-        if (physics)
-            motion[e].velocity = state[2][e];
-        motion[e].blockMaxGainDb = state[3][e];
-        motion[e].transientActive = _mm_movemask_ps (active) & (1 << e);
-        motion[e].transientValueDb = state[4][e];
-        motion[e].lastTransientLevelDb = state[5][e];
+        Motion& m = motion[e];
+        m.envelopeDb = r.envelope[e];
+        m.position = r.position[e];
+        m.velocity = r.velocity[e];
+        m.blockMaxGainDb = r.peak[e];
+        m.transientValueDb = r.transientValue[e];
+        m.lastTransientLevelDb = r.transientLevel[e];
+        m.transientActive = r.transientActive[e];
     }
 }
 
