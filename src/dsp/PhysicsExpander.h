@@ -212,7 +212,7 @@ private:
     alignas (32) float chunkLevels[chunkSize] {};
     alignas (32) float chunkHardTargets[chunkSize] {};
     alignas (32) float chunkCurveGains[chunkSize] {};
-    alignas (32) float chunkShape[chunkSize] {};
+    alignas (32) float chunkLinearGains[chunkSize] {};
     alignas (32) float chunkGains[chunkSize] {};
     alignas (32) float chunkTargets[chunkSize] {};
     bool chunkEvents[chunkSize] {}; // a safety event at this computation

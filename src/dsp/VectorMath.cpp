@@ -26,5 +26,10 @@ void symmetricFir (const float* a, const float* c, int taps, int span, float* ou
 {
     kernels.symmetricFir (a, c, taps, span, out, count);
 }
+void staticCurve (const CurveShape& shape, float* levels, float* hard, float* gains, int count) noexcept
+{
+    kernels.staticCurve (shape, levels, hard, gains, count);
+}
+void dbToGain (const float* in, float* out, int count) noexcept { kernels.dbToGain (in, out, count); }
 const char* implementationName() noexcept { return kernels.name; }
 } // namespace vmath

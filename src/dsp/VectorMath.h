@@ -27,6 +27,23 @@ void pow (const float* base, float exponent, float* out, int count) noexcept;
     where a[-span] .. a[-1] hold the history. Each sum runs in order of t. */
 void symmetricFir (const float* a, const float* c, int taps, int span, float* out, int count) noexcept;
 
+/** The gain engine's static curve over a chunk of detector magnitudes. */
+struct CurveShape
+{
+    float threshold, ratioMinusOne, range;
+    float kneeLow, kneeHigh, inverseWidth; // the soft knee's span; inverseWidth 0 means no knee
+    float lookaheadDb;                     // levels read at least this (-120 without lookahead)
+    float exponent, cap;                   // the mode's shaping: gain * min (1, e / 40)^exponent, at most cap
+    bool shaped;                           // apply the exponent (otherwise only the cap)
+};
+
+/** levels: detector magnitudes in, levels in dB out (within -120 and 120, at least lookaheadDb).
+    hard: the hard-knee target of each level (dB); gains: the soft-knee curve, shaped (dB). */
+void staticCurve (const CurveShape&, float* levels, float* hard, float* gains, int count) noexcept;
+
+/** out[i] = 10^(min (in[i], 120) / 20), or 1e-6 where in[i] < -120: gains in dB to linear. */
+void dbToGain (const float* in, float* out, int count) noexcept;
+
 /** The instruction set in use: "avx2" or "sse". */
 const char* implementationName() noexcept;
 } // namespace vmath

@@ -1,9 +1,13 @@
+// Every instruction set the engine picks at run time must compute what the baseline build does.
 #include "dsp/PlainRecursion.h"
+#include "dsp/VectorMathKernels.h"
 
 #include <gtest/gtest.h>
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -96,4 +100,39 @@ TEST (PlainRecursion, EveryInstructionSetGivesTheSameBits)
                 }
             }
         }
+}
+
+TEST (VectorMath, BaselineAndAvx2PassesAgree)
+{
+    // Both builds of the static curve and the dB-to-linear pass, over a sweep of levels that
+    // crosses the knee and the range, for the kinds of curve the modes use. The logarithms and
+    // powers of the two builds may differ in their last bits, not more.
+    if (! __builtin_cpu_supports ("avx2") || ! __builtin_cpu_supports ("fma"))
+        GTEST_SKIP() << "this CPU has no AVX2";
+
+    const auto sse = vmath::detail::sseKernels(), avx = vmath::detail::avx2Kernels();
+    constexpr int count = 256;
+    const vmath::CurveShape shapes[] {
+        { -20.0f, 1.0f, 6.0f, -21.0f, -19.0f, 0.5f, -120.0f, 0.8f, 6.0f, true },  // the defaults (Medium)
+        { -40.0f, 4.0f, 20.0f, -40.0f, -40.0f, 0.0f, -120.0f, 1.0f, 20.0f, false }, // Standard, no knee
+        { -30.0f, 9.0f, 20.0f, -35.0f, -25.0f, 0.1f, -24.0f, 1.2f, 26.0f, true },  // Heavy, lookahead
+    };
+    for (const auto& shape : shapes)
+    {
+        alignas (32) float levels[2][count], hard[2][count], gains[2][count], linear[2][count];
+        for (int k = 0; k < count; ++k)
+            levels[0][k] = levels[1][k] = std::pow (10.0f, (float) k / 40.0f - 6.0f) * (k % 7 == 0 ? 0.0f : 1.0f);
+        sse.staticCurve (shape, levels[0], hard[0], gains[0], count);
+        avx.staticCurve (shape, levels[1], hard[1], gains[1], count);
+        sse.dbToGain (gains[0], linear[0], count);
+        avx.dbToGain (gains[0], linear[1], count);
+        for (int k = 0; k < count; ++k)
+        {
+            EXPECT_NEAR (levels[0][k], levels[1][k], 1.0e-4f) << k;
+            EXPECT_NEAR (hard[0][k], hard[1][k], 1.0e-4f) << k;
+            EXPECT_NEAR (gains[0][k], gains[1][k], 1.0e-4f) << k;
+            EXPECT_NEAR (linear[0][k] / linear[1][k], 1.0f, 1.0e-6f) << k;
+        }
+        EXPECT_GT (*std::max_element (gains[0], gains[0] + count), 1.0f); // the sweep reaches the curve
+    }
 }
