@@ -215,6 +215,7 @@ private:
     alignas (32) float chunkLinearGains[chunkSize] {};
     alignas (32) float chunkGains[chunkSize] {};
     alignas (32) float chunkTargets[chunkSize] {};
+    const float* targetsInUse = chunkTargets; // chunkTargets, or chunkCurveGains when nothing changes them
     bool chunkEvents[chunkSize] {}; // a safety event at this computation
     int chunkFirst = 0; // the sample of the chunk's first computation; the others follow every `decimation` samples
 

@@ -80,7 +80,14 @@ void PhysicsExpander::plainTargets (const BlockSettings& b, Motion& m, int count
     m.suddenJump = std::abs (chunkHardTargets[count - 1] - previousHard) >= b.jumpThresholdDb;
     m.lastStaticTargetDb = chunkHardTargets[count - 1];
 
+    // Without stability and hold the curve's gains are the targets as they stand.
+    if (b.stability <= 0.0f && b.holdMs <= 0.0f)
+    {
+        targetsInUse = chunkCurveGains;
+        return;
+    }
     float* g = chunkTargets;
+    targetsInUse = g;
     std::copy (chunkCurveGains, chunkCurveGains + count, g);
 
     if (b.stability > 0.0f)
@@ -151,7 +158,7 @@ void PhysicsExpander::plainRecursion (PhysicsExpander* const* engines, const Blo
         r.transientLevel[lane] = m.lastTransientLevelDb;
         r.transientActive[lane] = m.transientActive;
 
-        r.targets[lane] = engine.chunkTargets;
+        r.targets[lane] = engine.targetsInUse;
         r.levels[lane] = engine.chunkLevels;
         r.gains[lane] = engine.chunkGains;
     }
@@ -250,10 +257,10 @@ void PhysicsExpander::generalRecursion (PhysicsExpander* const* engines, const B
         Motion m0 = motion[0], m1 = motion[1];
         for (int k = 0; k < count; ++k)
         {
-            first.chunkGains[k] = generalStep<damped, physics> (settings[0], m0, first.chunkLevels[k], first.chunkTargets[k],
+            first.chunkGains[k] = generalStep<damped, physics> (settings[0], m0, first.chunkLevels[k], first.targetsInUse[k],
                                                                 first.chunkEvents[k]);
             second.chunkGains[k] = generalStep<damped, physics> (settings[1], m1, second.chunkLevels[k],
-                                                                 second.chunkTargets[k], second.chunkEvents[k]);
+                                                                 second.targetsInUse[k], second.chunkEvents[k]);
         }
         motion[0] = m0;
         motion[1] = m1;
@@ -263,7 +270,7 @@ void PhysicsExpander::generalRecursion (PhysicsExpander* const* engines, const B
     PhysicsExpander& engine = *engines[0];
     Motion m = motion[0];
     for (int k = 0; k < count; ++k)
-        engine.chunkGains[k] = generalStep<damped, physics> (settings[0], m, engine.chunkLevels[k], engine.chunkTargets[k],
+        engine.chunkGains[k] = generalStep<damped, physics> (settings[0], m, engine.chunkLevels[k], engine.targetsInUse[k],
                                                              engine.chunkEvents[k]);
     motion[0] = m;
 }

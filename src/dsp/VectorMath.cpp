@@ -31,5 +31,8 @@ void staticCurve (const CurveShape& shape, float* levels, float* hard, float* ga
     kernels.staticCurve (shape, levels, hard, gains, count);
 }
 void dbToGain (const float* in, float* out, int count) noexcept { kernels.dbToGain (in, out, count); }
+Measurement measure (const float* data, int count) noexcept { return kernels.measure (data, count); }
+void replaceNonFinite (float* data, int count) noexcept { kernels.replaceNonFinite (data, count); }
+float guard (float* data, int count, float limit) noexcept { return kernels.guard (data, count, limit); }
 const char* implementationName() noexcept { return kernels.name; }
 } // namespace vmath

@@ -5,8 +5,9 @@
 // ones. pow is exp2 (exponent * log2 (base)), for positive bases only. The widest instruction set the CPU offers is picked once, at load time, so
 // the plug-in runs on any x86-64 and uses AVX2 where it exists.
 //
-// Every function processes `count` elements rounded up to a multiple of vectorWidth: callers pass
-// buffers of at least that size (the extra elements are scratch).
+// Every function but measure, replaceNonFinite and guard processes `count` elements rounded up to
+// a multiple of vectorWidth: callers pass buffers of at least that size (the extra elements are
+// scratch), aligned to 32 bytes where they hold a chunk of the engine.
 namespace vmath
 {
 constexpr int vectorWidth = 8;
@@ -43,6 +44,21 @@ void staticCurve (const CurveShape&, float* levels, float* hard, float* gains, i
 
 /** out[i] = 10^(min (in[i], 120) / 20), or 1e-6 where in[i] < -120: gains in dB to linear. */
 void dbToGain (const float* in, float* out, int count) noexcept;
+
+/** Largest |x| and the sum of squares of a block of samples. */
+struct Measurement
+{
+    float peak = 0.0f;
+    double sumOfSquares = 0.0;
+};
+Measurement measure (const float* data, int count) noexcept;
+
+/** Replaces every non-finite sample with 0. */
+void replaceNonFinite (float* data, int count) noexcept;
+
+/** Limits to [-limit, limit], turns non-finite samples into 0 and returns the largest |x| seen
+    before limiting (infinities included, NaN ignored). */
+float guard (float* data, int count, float limit) noexcept;
 
 /** The instruction set in use: "avx2" or "sse". */
 const char* implementationName() noexcept;

@@ -86,6 +86,26 @@ struct Avx2
     static V bitAnd (V a, V b) noexcept { return _mm256_and_ps (a, b); }
     static V select (V where, V yes, V no) noexcept { return _mm256_blendv_ps (no, yes, where); }
     static bool any (V mask) noexcept { return _mm256_movemask_ps (mask) != 0; }
+    static V loadUnaligned (const float* p) noexcept { return _mm256_loadu_ps (p); }
+    static void storeUnaligned (float* p, V x) noexcept { _mm256_storeu_ps (p, x); }
+    static V abs (V x) noexcept { return _mm256_andnot_ps (_mm256_set1_ps (-0.0f), x); }
+    // All bits set where x is finite: x - x is NaN exactly for infinities and NaNs.
+    static V finite (V x) noexcept { return _mm256_cmp_ps (_mm256_sub_ps (x, x), _mm256_setzero_ps(), _CMP_EQ_OQ); }
+    static float largest (V x) noexcept
+    {
+        __m128 y = _mm_max_ps (_mm256_castps256_ps128 (x), _mm256_extractf128_ps (x, 1));
+        y = _mm_max_ps (y, _mm_movehl_ps (y, y));
+        return _mm_cvtss_f32 (_mm_max_ps (y, _mm_shuffle_ps (y, y, _MM_SHUFFLE (1, 1, 1, 1))));
+    }
+    static double sumAsDouble (V x) noexcept
+    {
+        alignas (32) float lanes[8];
+        _mm256_store_ps (lanes, x);
+        double sum = 0.0;
+        for (const float lane : lanes)
+            sum += (double) lane;
+        return sum;
+    }
     static V log2 (V x) noexcept { return Sleef_log2f8_u35avx2 (x); }
     static V exp2 (V x) noexcept { return Sleef_exp2f8_u35avx2 (x); }
     static V exp10 (V x) noexcept { return Sleef_exp10f8_u35avx2 (x); }
@@ -94,6 +114,7 @@ struct Avx2
 
 Kernels avx2Kernels() noexcept
 {
-    return { log10Avx2, exp10Avx2, powAvx2, symmetricFirAvx2, staticCurvePass<Avx2>, dbToGainPass<Avx2>, "avx2" };
+    return { log10Avx2, exp10Avx2, powAvx2, symmetricFirAvx2, staticCurvePass<Avx2>, dbToGainPass<Avx2>,
+             measurePass<Avx2>, replaceNonFinitePass<Avx2>, guardPass<Avx2>, "avx2" };
 }
 } // namespace vmath::detail

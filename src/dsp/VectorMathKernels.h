@@ -13,6 +13,9 @@ struct Kernels
     void (*symmetricFir) (const float*, const float*, int, int, float*, int) noexcept;
     void (*staticCurve) (const CurveShape&, float*, float*, float*, int) noexcept;
     void (*dbToGain) (const float*, float*, int) noexcept;
+    Measurement (*measure) (const float*, int) noexcept;
+    void (*replaceNonFinite) (float*, int) noexcept;
+    float (*guard) (float*, int, float) noexcept;
     const char* name;
 };
 

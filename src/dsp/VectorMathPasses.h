@@ -5,6 +5,9 @@
 // Included by one file per instruction set; everything here has internal linkage.
 #include "VectorMath.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace vmath::detail
 {
 namespace
@@ -59,6 +62,79 @@ void dbToGainPass (const float* in, float* out, int count) noexcept
         const V linear = Isa::exp10 (Isa::mul (Isa::min (db, highest), twentieth));
         Isa::store (out + k, Isa::select (Isa::less (db, lowest), silence, linear));
     }
+}
+template <typename Isa>
+Measurement measurePass (const float* data, int count) noexcept
+{
+    using V = typename Isa::V;
+    constexpr int step = 2 * Isa::width;
+    V peaks0 = Isa::set (0.0f), peaks1 = peaks0, squares0 = peaks0, squares1 = peaks0;
+    Measurement m;
+
+    int i = 0;
+    for (; i + step <= count; i += step)
+    {
+        const V x0 = Isa::loadUnaligned (data + i), x1 = Isa::loadUnaligned (data + i + Isa::width);
+        peaks0 = Isa::max (Isa::abs (x0), peaks0);
+        peaks1 = Isa::max (Isa::abs (x1), peaks1);
+        squares0 = Isa::add (squares0, Isa::mul (x0, x0));
+        squares1 = Isa::add (squares1, Isa::mul (x1, x1));
+
+        // Fold into double every 4096 samples so long blocks keep their precision.
+        if ((i & 4095) == 4096 - step)
+        {
+            m.sumOfSquares += Isa::sumAsDouble (Isa::add (squares0, squares1));
+            squares0 = squares1 = Isa::set (0.0f);
+        }
+    }
+    m.peak = Isa::largest (Isa::max (peaks0, peaks1));
+    m.sumOfSquares += Isa::sumAsDouble (Isa::add (squares0, squares1));
+    for (; i < count; ++i)
+    {
+        m.peak = std::max (m.peak, std::abs (data[i]));
+        m.sumOfSquares += (double) (data[i] * data[i]);
+    }
+    return m;
+}
+
+template <typename Isa>
+void replaceNonFinitePass (float* data, int count) noexcept
+{
+    int i = 0;
+    for (; i + Isa::width <= count; i += Isa::width)
+    {
+        const auto x = Isa::loadUnaligned (data + i);
+        Isa::storeUnaligned (data + i, Isa::bitAnd (x, Isa::finite (x)));
+    }
+    for (; i < count; ++i)
+    {
+        const float x = data[i];
+        data[i] = (x - x == 0.0f) ? x : 0.0f;
+    }
+}
+
+template <typename Isa>
+float guardPass (float* data, int count, float limit) noexcept
+{
+    using V = typename Isa::V;
+    const V high = Isa::set (limit), low = Isa::set (-limit);
+    V peaks = Isa::set (0.0f);
+    int i = 0;
+    for (; i + Isa::width <= count; i += Isa::width)
+    {
+        const V x = Isa::loadUnaligned (data + i);
+        peaks = Isa::max (Isa::abs (x), peaks); // a NaN lane keeps the peak so far
+        Isa::storeUnaligned (data + i, Isa::bitAnd (Isa::min (Isa::max (x, low), high), Isa::finite (x)));
+    }
+    float peak = Isa::largest (peaks);
+    for (; i < count; ++i)
+    {
+        const float x = data[i];
+        const float a = std::abs (x);
+        peak = a > peak ? a : peak;
+        data[i] = (x - x == 0.0f) ? std::clamp (x, -limit, limit) : 0.0f;
+    }
+    return peak;
 }
 } // namespace
 } // namespace vmath::detail

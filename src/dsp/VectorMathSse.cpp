@@ -82,6 +82,22 @@ struct Sse
     static V bitAnd (V a, V b) noexcept { return _mm_and_ps (a, b); }
     static V select (V where, V yes, V no) noexcept { return _mm_or_ps (_mm_and_ps (where, yes), _mm_andnot_ps (where, no)); }
     static bool any (V mask) noexcept { return _mm_movemask_ps (mask) != 0; }
+    static V loadUnaligned (const float* p) noexcept { return _mm_loadu_ps (p); }
+    static void storeUnaligned (float* p, V x) noexcept { _mm_storeu_ps (p, x); }
+    static V abs (V x) noexcept { return _mm_andnot_ps (_mm_set1_ps (-0.0f), x); }
+    // All bits set where x is finite: x - x is NaN exactly for infinities and NaNs.
+    static V finite (V x) noexcept { return _mm_cmpeq_ps (_mm_sub_ps (x, x), _mm_setzero_ps()); }
+    static float largest (V x) noexcept
+    {
+        x = _mm_max_ps (x, _mm_movehl_ps (x, x));
+        return _mm_cvtss_f32 (_mm_max_ps (x, _mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 1, 1, 1))));
+    }
+    static double sumAsDouble (V x) noexcept
+    {
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, x);
+        return ((double) lanes[0] + (double) lanes[1]) + ((double) lanes[2] + (double) lanes[3]);
+    }
     static V log2 (V x) noexcept { return Sleef_log2f4_u35 (x); }
     static V exp2 (V x) noexcept { return Sleef_exp2f4_u35 (x); }
     static V exp10 (V x) noexcept { return Sleef_exp10f4_u35 (x); }
@@ -90,6 +106,7 @@ struct Sse
 
 Kernels sseKernels() noexcept
 {
-    return { log10Sse, exp10Sse, powSse, symmetricFirSse, staticCurvePass<Sse>, dbToGainPass<Sse>, "sse" };
+    return { log10Sse, exp10Sse, powSse, symmetricFirSse, staticCurvePass<Sse>, dbToGainPass<Sse>,
+             measurePass<Sse>, replaceNonFinitePass<Sse>, guardPass<Sse>, "sse" };
 }
 } // namespace vmath::detail

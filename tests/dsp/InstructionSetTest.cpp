@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -135,4 +136,44 @@ TEST (VectorMath, BaselineAndAvx2PassesAgree)
         }
         EXPECT_GT (*std::max_element (gains[0], gains[0] + count), 1.0f); // the sweep reaches the curve
     }
+}
+
+TEST (VectorMath, BaselineAndAvx2BlockPassesAgree)
+{
+    // The processor's passes over host buffers: unaligned starts, tails shorter than a vector,
+    // infinities and NaNs (a NaN never becomes the peak, an infinity does).
+    if (! __builtin_cpu_supports ("avx2") || ! __builtin_cpu_supports ("fma"))
+        GTEST_SKIP() << "this CPU has no AVX2";
+
+    const auto sse = vmath::detail::sseKernels(), avx = vmath::detail::avx2Kernels();
+    juce::Random random (7);
+    std::vector<float> input (9000);
+    for (auto& x : input)
+        x = 3.0f * (random.nextFloat() - 0.5f);
+
+    for (const int start : { 0, 1, 3 })
+        for (const int count : { 8191, 21, 5 })
+            for (const float special : { 0.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() })
+            {
+                auto a = input, b = input;
+                a[(size_t) (start + count / 2)] = b[(size_t) (start + count / 2)] = special;
+                const auto label = ::testing::Message() << "start " << start << ", count " << count << ", special " << special;
+
+                const auto ma = sse.measure (a.data() + start, count), mb = avx.measure (b.data() + start, count);
+                EXPECT_EQ (ma.peak, mb.peak) << label;
+                if (std::isfinite (ma.sumOfSquares))
+                    EXPECT_NEAR (ma.sumOfSquares, mb.sumOfSquares, 1.0e-5 * ma.sumOfSquares) << label;
+                else
+                    EXPECT_EQ (std::isnan (ma.sumOfSquares), std::isnan (mb.sumOfSquares)) << label;
+
+                EXPECT_EQ (sse.guard (a.data() + start, count, 1.0f), avx.guard (b.data() + start, count, 1.0f)) << label;
+                EXPECT_EQ (0, std::memcmp (a.data(), b.data(), sizeof (float) * a.size())) << label;
+                EXPECT_LE (*std::max_element (a.begin() + start, a.begin() + start + count), 1.0f) << label;
+
+                a[(size_t) start] = b[(size_t) start] = special;
+                sse.replaceNonFinite (a.data() + start, count);
+                avx.replaceNonFinite (b.data() + start, count);
+                EXPECT_EQ (0, std::memcmp (a.data(), b.data(), sizeof (float) * a.size())) << label;
+                EXPECT_TRUE (std::isfinite (a[(size_t) start])) << label;
+            }
 }
