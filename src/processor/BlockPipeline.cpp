@@ -259,13 +259,7 @@ void SorvanelExpanderAudioProcessor::processChannels (juce::AudioBuffer<float>& 
         {
             if (feedDry)
             {
-                auto& dryLine = dryDelayLines[(size_t) ch];
-                auto* dry = dryBuffer.getWritePointer (ch);
-                for (int i = 0; i < numSamples; ++i)
-                {
-                    dryLine.pushSample (0, data[ch][i]);
-                    dry[i] = dryLine.popSample (0);
-                }
+                dryDelayLines[(size_t) ch].process (data[ch], dryBuffer.getWritePointer (ch), numSamples);
             }
             expanders[(size_t) ch]->lookaheadLevel = -1.0f;
             expanders[(size_t) ch]->lookaheadLevelValid = false;
