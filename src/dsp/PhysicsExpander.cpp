@@ -264,58 +264,22 @@ float PhysicsExpander::staticGain (const BlockSettings& b, float level, float wi
 void PhysicsExpander::staticCurveBlock (const BlockSettings& b, int count) noexcept
 {
     // Levels, hard-knee targets and the static curve depend on the input alone, so a whole chunk
-    // is computed at once; the vector maths does the logarithms and powers.
-    const int padded = vmath::paddedCount (count);
-    const __m128 floor = _mm_set1_ps (1.0e-6f);
-    for (int k = 0; k < padded; k += 4)
-        _mm_store_ps (chunkLevels + k, _mm_max_ps (_mm_load_ps (chunkLevels + k), floor));
-    vmath::log10 (chunkLevels, chunkLevels, padded);
-
+    // is computed at once.
     const bool useLookahead = lookaheadLevelValid && lookaheadLevel >= 0.0f;
     const float lookaheadDb = useLookahead ? juce::jlimit (-120.0f, 120.0f, 20.0f * std::log10 (std::max (lookaheadLevel.load(), 1.0e-6f))) : -120.0f;
 
     const float width = b.kneeWidth;
-    const float lo = b.threshold - width * 0.5f, hi = b.threshold + width * 0.5f;
-    const float inverseWidth = width > 0.0f ? 1.0f / width : 0.0f;
-
-    const __m128 twenty = _mm_set1_ps (20.0f), lowest = _mm_set1_ps (-120.0f), highest = _mm_set1_ps (120.0f);
-    const __m128 lookahead = _mm_set1_ps (lookaheadDb), threshold = _mm_set1_ps (b.threshold);
-    const __m128 ratioMinusOne = _mm_set1_ps (b.ratioMinusOne), range = _mm_set1_ps (b.range);
-    const __m128 kneeLow = _mm_set1_ps (lo), kneeHigh = _mm_set1_ps (hi), kneeScale = _mm_set1_ps (inverseWidth);
-    const __m128 knee = width > 0.0f ? _mm_castsi128_ps (_mm_set1_epi32 (-1)) : _mm_setzero_ps();
-    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f), tiny = _mm_set1_ps (1.0e-30f), forty = _mm_set1_ps (40.0f);
-    __m128 above = zero;
-    for (int k = 0; k < padded; k += 4)
-    {
-        const __m128 level = _mm_max_ps (_mm_min_ps (_mm_max_ps (_mm_mul_ps (twenty, _mm_load_ps (chunkLevels + k)), lowest), highest), lookahead);
-        _mm_store_ps (chunkLevels + k, level);
-
-        const __m128 over = _mm_sub_ps (level, threshold);
-        _mm_store_ps (chunkHardTargets + k, _mm_and_ps (_mm_cmpgt_ps (over, zero), _mm_min_ps (range, _mm_mul_ps (over, ratioMinusOne))));
-
-        const __m128 inKnee = _mm_and_ps (knee, _mm_and_ps (_mm_cmpge_ps (level, kneeLow), _mm_cmple_ps (level, kneeHigh)));
-        const __m128 intoKnee = _mm_sub_ps (level, kneeLow);
-        const __m128 curved = _mm_add_ps (kneeLow, _mm_mul_ps (_mm_mul_ps (intoKnee, intoKnee), kneeScale));
-        const __m128 e = _mm_sub_ps (_mm_or_ps (_mm_and_ps (inKnee, curved), _mm_andnot_ps (inKnee, level)), threshold);
-        const __m128 positive = _mm_cmpgt_ps (e, zero);
-        _mm_store_ps (chunkCurveGains + k, _mm_and_ps (positive, _mm_mul_ps (ratioMinusOne, e)));
-        _mm_store_ps (chunkShape + k, _mm_min_ps (_mm_max_ps (_mm_div_ps (e, forty), tiny), one));
-        above = _mm_or_ps (above, positive);
-    }
-
-    // Below the threshold every gain is zero, shaped or not: quiet chunks skip the powers.
-    const __m128 cap = _mm_set1_ps (b.curveCap);
-    if (b.shaped && _mm_movemask_ps (above) != 0)
-    {
-        vmath::pow (chunkShape, b.curveExponent, chunkShape, padded);
-        for (int k = 0; k < padded; k += 4)
-            _mm_store_ps (chunkCurveGains + k, _mm_min_ps (_mm_mul_ps (_mm_load_ps (chunkCurveGains + k), _mm_load_ps (chunkShape + k)), cap));
-    }
-    else
-    {
-        for (int k = 0; k < padded; k += 4)
-            _mm_store_ps (chunkCurveGains + k, _mm_min_ps (_mm_load_ps (chunkCurveGains + k), cap));
-    }
+    const vmath::CurveShape shape { b.threshold,
+                                    b.ratioMinusOne,
+                                    b.range,
+                                    b.threshold - width * 0.5f,
+                                    b.threshold + width * 0.5f,
+                                    width > 0.0f ? 1.0f / width : 0.0f,
+                                    lookaheadDb,
+                                    b.curveExponent,
+                                    b.curveCap,
+                                    b.shaped };
+    vmath::staticCurve (shape, chunkLevels, chunkHardTargets, chunkCurveGains, vmath::paddedCount (count));
 }
 
 PhysicsExpander::Motion PhysicsExpander::loadMotion() const noexcept
@@ -404,19 +368,7 @@ int PhysicsExpander::gatherDetector (const float* samples, int start, int numSam
 void PhysicsExpander::finishChunk (int count) noexcept
 {
     // Linear gains for the chunk's computed gains (a gain below -120 dB reads as 1e-6).
-    const int padded = vmath::paddedCount (count);
-    const __m128 highest = _mm_set1_ps (120.0f), twentieth = _mm_set1_ps (0.05f);
-    for (int k = 0; k < padded; k += 4)
-        _mm_store_ps (chunkShape + k, _mm_mul_ps (_mm_min_ps (_mm_load_ps (chunkGains + k), highest), twentieth));
-    vmath::exp10 (chunkShape, chunkShape, padded);
-
-    const __m128 lowest = _mm_set1_ps (-120.0f), silence = _mm_set1_ps (1.0e-6f);
-    for (int k = 0; k < padded; k += 4)
-    {
-        const __m128 quiet = _mm_cmplt_ps (_mm_load_ps (chunkGains + k), lowest);
-        const __m128 linear = _mm_load_ps (chunkShape + k);
-        _mm_store_ps (chunkShape + k, _mm_or_ps (_mm_and_ps (quiet, silence), _mm_andnot_ps (quiet, linear)));
-    }
+    vmath::dbToGain (chunkGains, chunkLinearGains, vmath::paddedCount (count));
 }
 
 namespace
@@ -523,8 +475,8 @@ void PhysicsExpander::applyGains (const BlockSettings& b, float* samples, int st
     {
         // A computation at every sample: from chunkFirst on, the targets are the chunk's gains.
         applied = smoothTowardsTarget (samples + start, chunkFirst - start, applied, target, c);
-        applied = smoothTowardsTargets (samples + chunkFirst, chunkShape, count, applied, c, in);
-        target = chunkShape[count - 1];
+        applied = smoothTowardsTargets (samples + chunkFirst, chunkLinearGains, count, applied, c, in);
+        target = chunkLinearGains[count - 1];
         if (const int after = chunkFirst + count; after < end)
             applied = smoothTowardsTarget (samples + after, end - after, applied, target, c);
     }
@@ -535,7 +487,7 @@ void PhysicsExpander::applyGains (const BlockSettings& b, float* samples, int st
         for (int j = start, k = 0; j < end; ++j)
         {
             if (k < count && j == chunkFirst + k * decimation)
-                target = chunkShape[k++];
+                target = chunkLinearGains[k++];
             applied = c * applied + in * target;
             samples[j] *= applied;
         }
@@ -606,14 +558,12 @@ void PhysicsExpander::processGroup (PhysicsExpander* const* engines, float* cons
 
         if (count > 0)
         {
-            float envelopeBefore[numEngines];
             for (int e = 0; e < numEngines; ++e)
             {
                 auto& engine = *engines[e];
                 for (int k = count; k < vmath::paddedCount (count); ++k)
                     engine.chunkLevels[k] = 0.0f;
                 engine.staticCurveBlock (settings[e], count);
-                envelopeBefore[e] = motion[e].envelopeDb;
                 if (settings[e].plain)
                     engine.plainTargets (settings[e], motion[e], count);
                 else
@@ -628,8 +578,6 @@ void PhysicsExpander::processGroup (PhysicsExpander* const* engines, float* cons
 
             for (int e = 0; e < numEngines; ++e)
             {
-                if (settings[e].plain)
-                    engines[e]->plainTransients (settings[e], motion[e], envelopeBefore[e], count);
                 gainDb[e] = engines[e]->chunkGains[count - 1];
                 engines[e]->finishChunk (count);
             }
@@ -639,9 +587,9 @@ void PhysicsExpander::processGroup (PhysicsExpander* const* engines, float* cons
         {
             auto& first = *engines[0];
             auto& second = *engines[numEngines - 1];
-            SmoothingLane a { samples[0], first.chunkShape, first.appliedGain, first.currentTargetGain,
+            SmoothingLane a { samples[0], first.chunkLinearGains, first.appliedGain, first.currentTargetGain,
                               settings[0].smoothingCoeff, settings[0].smoothingIn };
-            SmoothingLane b { samples[numEngines - 1], second.chunkShape, second.appliedGain, second.currentTargetGain,
+            SmoothingLane b { samples[numEngines - 1], second.chunkLinearGains, second.appliedGain, second.currentTargetGain,
                               settings[numEngines - 1].smoothingCoeff, settings[numEngines - 1].smoothingIn };
             smoothPairExactly (a, b, i, end, count, first.chunkFirst, decimation);
             first.appliedGain = a.applied;

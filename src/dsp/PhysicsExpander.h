@@ -146,7 +146,7 @@ private:
 
         // Damping 1, safety off and force at most 1 (the defaults): the transients cannot change
         // the gain, so the recursion is the envelope and the spring alone, computed for both
-        // channels at once; the input-only parts run before it and the transients after it.
+        // channels at once; the input-only parts run before it, the transients alongside.
         bool plain;
         bool physics; // the mass-spring-damper runs (modes 1 to 3 with a mass)
     };
@@ -166,11 +166,11 @@ private:
     static void processGroup (PhysicsExpander* const* engines, float* const* samples, int numSamples,
                               bool oversampled) noexcept;
 
-    // The recursion of one chunk for engines on the plain path (one or two, see BlockSettings).
+    // The recursion of one chunk for engines on the plain path (one or two, see BlockSettings),
+    // with the transient state machine alongside.
     void plainTargets (const BlockSettings&, Motion&, int count) noexcept;
     static void plainRecursion (PhysicsExpander* const* engines, const BlockSettings* settings, Motion* motion,
                                 int numEngines, int count) noexcept;
-    void plainTransients (const BlockSettings&, Motion&, float envelopeBefore, int count) noexcept;
 
     // The recursion of one chunk for the other engines: the targets (with the safety events) are
     // worked out ahead, the recursion is compiled for the combination of features in use.
@@ -212,10 +212,10 @@ private:
     alignas (32) float chunkLevels[chunkSize] {};
     alignas (32) float chunkHardTargets[chunkSize] {};
     alignas (32) float chunkCurveGains[chunkSize] {};
-    alignas (32) float chunkShape[chunkSize] {};
+    alignas (32) float chunkLinearGains[chunkSize] {};
     alignas (32) float chunkGains[chunkSize] {};
-    alignas (32) float chunkEnvelopes[chunkSize] {};
     alignas (32) float chunkTargets[chunkSize] {};
+    const float* targetsInUse = chunkTargets; // chunkTargets, or chunkCurveGains when nothing changes them
     bool chunkEvents[chunkSize] {}; // a safety event at this computation
     int chunkFirst = 0; // the sample of the chunk's first computation; the others follow every `decimation` samples
 

@@ -1,9 +1,9 @@
 // The per-sample recursions of the gain model: the two-lane path for the common case and the
-// general path compiled per feature combination, with the passes that run before and after them.
+// general path compiled per feature combination, with the passes that run before them.
 #include "PhysicsExpander.h"
+#include "PlainRecursion.h"
 
 #include <cmath>
-#include <emmintrin.h>
 
 forcedinline float PhysicsExpander::physicalModel (const BlockSettings& b, Motion& m, float smoothed, bool safetyEvent) noexcept
 {
@@ -80,7 +80,14 @@ void PhysicsExpander::plainTargets (const BlockSettings& b, Motion& m, int count
     m.suddenJump = std::abs (chunkHardTargets[count - 1] - previousHard) >= b.jumpThresholdDb;
     m.lastStaticTargetDb = chunkHardTargets[count - 1];
 
+    // Without stability and hold the curve's gains are the targets as they stand.
+    if (b.stability <= 0.0f && b.holdMs <= 0.0f)
+    {
+        targetsInUse = chunkCurveGains;
+        return;
+    }
     float* g = chunkTargets;
+    targetsInUse = g;
     std::copy (chunkCurveGains, chunkCurveGains + count, g);
 
     if (b.stability > 0.0f)
@@ -121,143 +128,55 @@ void PhysicsExpander::plainTargets (const BlockSettings& b, Motion& m, int count
 void PhysicsExpander::plainRecursion (PhysicsExpander* const* engines, const BlockSettings* settings, Motion* motion,
                                       int numEngines, int count) noexcept
 {
-    // The envelope and the spring of one or two engines in the lanes of one register (lanes 0 and
-    // 1; a single engine runs in both). Each lane computes exactly what it would alone.
-    PhysicsExpander& first = *engines[0];
-    PhysicsExpander& second = *engines[numEngines - 1];
-    const BlockSettings& b0 = settings[0];
-    const BlockSettings& b1 = settings[numEngines - 1];
-    Motion& m0 = motion[0];
-    Motion& m1 = motion[numEngines - 1];
-
-    const auto lanes = [] (float x, float y) { return _mm_setr_ps (x, y, x, y); };
-    const __m128 attack = lanes (b0.attackCoeff, b1.attackCoeff), release = lanes (b0.releaseCoeff, b1.releaseCoeff);
-
-    // The spring, rearranged so that fewer operations wait for the position of the step before:
-    //   v = z * (velocity + a / fs),  a = k * (envelope - position),  p = position + v / fs
-    // with k the acceleration per unit of error (stiffness 2 times the force, per unit of mass,
-    // a force below 1 counted twice) and z the damping.
-    const auto perError = [] (const BlockSettings& b)
-    { return b.dampingFactor * b.inverseFs * (2.0f * b.force * b.inverseMass * std::min (b.force, 1.0f)); };
-    const __m128 speedPerError = lanes (perError (b0), perError (b1));
-    const __m128 movePerError = _mm_mul_ps (speedPerError, lanes (b0.inverseFs, b1.inverseFs));
-    const __m128 damping = lanes (b0.dampingFactor, b1.dampingFactor);
-    const __m128 movePerSpeed = _mm_mul_ps (damping, lanes (b0.inverseFs, b1.inverseFs));
-    const __m128 band = lanes (b0.band, b1.band), leak = lanes (b0.springLeak, b1.springLeak);
-    const __m128 keep = _mm_sub_ps (_mm_set1_ps (1.0f), leak);
-    const __m128 maxSpeed = _mm_set1_ps (50.0f), minSpeed = _mm_set1_ps (-50.0f), half = _mm_set1_ps (0.5f);
-    const __m128 zero = _mm_setzero_ps();
-    const bool physics = b0.physics;
-
-    __m128 envelope = lanes (m0.envelopeDb, m1.envelopeDb);
-    __m128 position = lanes (m0.position, m1.position);
-    __m128 velocity = lanes (m0.velocity, m1.velocity);
-    __m128 peak = lanes (m0.blockMaxGainDb, m1.blockMaxGainDb);
-
-    const auto step = [&] (__m128 g) noexcept
+    // One or two engines in the lanes of one register (a single engine runs in both).
+    plainrecursion::Pair r;
+    for (int lane = 0; lane < 2; ++lane)
     {
-        const __m128 rising = _mm_cmpgt_ps (g, envelope);
-        const __m128 alpha = _mm_or_ps (_mm_and_ps (rising, attack), _mm_andnot_ps (rising, release));
-        envelope = _mm_add_ps (g, _mm_mul_ps (alpha, _mm_sub_ps (envelope, g)));
-        if (! physics)
-        {
-            position = envelope;
-            return;
-        }
+        const int e = std::min (lane, numEngines - 1);
+        const BlockSettings& b = settings[e];
+        const Motion& m = motion[e];
+        PhysicsExpander& engine = *engines[e];
 
-        const __m128 error = _mm_sub_ps (envelope, position);
-        const __m128 v = _mm_add_ps (_mm_mul_ps (velocity, damping), _mm_mul_ps (error, speedPerError));
-        __m128 p = _mm_add_ps (_mm_add_ps (position, _mm_mul_ps (velocity, movePerSpeed)), _mm_mul_ps (error, movePerError));
-        const __m128 limited = _mm_min_ps (_mm_max_ps (v, minSpeed), maxSpeed);
+        // The spring's acceleration per unit of error: stiffness 2 times the force, per unit of
+        // mass, a force below 1 counted twice; z is the damping.
+        const float z = b.dampingFactor;
+        r.attack[lane] = b.attackCoeff;
+        r.release[lane] = b.releaseCoeff;
+        r.speedPerError[lane] = z * b.inverseFs * (2.0f * b.force * b.inverseMass * std::min (b.force, 1.0f));
+        r.movePerError[lane] = r.speedPerError[lane] * b.inverseFs;
+        r.damping[lane] = z;
+        r.movePerSpeed[lane] = z * b.inverseFs;
+        r.band[lane] = b.band;
+        r.leak[lane] = b.springLeak;
+        r.retrigger[lane] = 12.0f * b.stability + 6.0f;
 
-        // The mass stays within a band around the envelope; hitting its edge halves the speed
-        // away from the envelope and stops the speed towards it.
-        const __m128 top = _mm_add_ps (envelope, band), bottom = _mm_sub_ps (envelope, band);
-        const __m128 above = _mm_cmpgt_ps (p, top), below = _mm_cmplt_ps (p, bottom);
-        const __m128 halved = _mm_mul_ps (half, limited);
-        velocity = _mm_or_ps (_mm_or_ps (_mm_and_ps (above, _mm_min_ps (halved, zero)), _mm_and_ps (below, _mm_max_ps (halved, zero))),
-                              _mm_andnot_ps (_mm_or_ps (above, below), limited));
-        p = _mm_max_ps (_mm_min_ps (p, top), bottom);
-        position = _mm_add_ps (_mm_mul_ps (p, keep), _mm_mul_ps (leak, envelope));
-    };
+        r.envelope[lane] = m.envelopeDb;
+        r.position[lane] = m.position;
+        r.velocity[lane] = m.velocity;
+        r.peak[lane] = m.blockMaxGainDb;
+        r.transientValue[lane] = m.transientValueDb;
+        r.transientLevel[lane] = m.lastTransientLevelDb;
+        r.transientActive[lane] = m.transientActive;
 
-    float* gains0 = first.chunkGains;
-    float* gains1 = second.chunkGains;
-    float* envelopes0 = first.chunkEnvelopes;
-    float* envelopes1 = second.chunkEnvelopes;
-    const float* targets0 = first.chunkTargets;
-    const float* targets1 = second.chunkTargets;
-
-    int k = 0;
-    for (; k + 4 <= count; k += 4)
-    {
-        const __m128 t0 = _mm_loadu_ps (targets0 + k), t1 = _mm_loadu_ps (targets1 + k);
-        const __m128 early = _mm_unpacklo_ps (t0, t1), late = _mm_unpackhi_ps (t0, t1);
-        __m128 out[4], env[4];
-        step (early);
-        out[0] = position, env[0] = envelope;
-        step (_mm_movehl_ps (early, early));
-        out[1] = position, env[1] = envelope;
-        step (late);
-        out[2] = position, env[2] = envelope;
-        step (_mm_movehl_ps (late, late));
-        out[3] = position, env[3] = envelope;
-
-        // Back to one array per engine (the second engine's lane written last).
-        const __m128 outLow = _mm_unpacklo_ps (out[0], out[1]), outHigh = _mm_unpacklo_ps (out[2], out[3]);
-        const __m128 envLow = _mm_unpacklo_ps (env[0], env[1]), envHigh = _mm_unpacklo_ps (env[2], env[3]);
-        _mm_storeu_ps (gains0 + k, _mm_movelh_ps (outLow, outHigh));
-        _mm_storeu_ps (gains1 + k, _mm_movehl_ps (outHigh, outLow));
-        _mm_storeu_ps (envelopes0 + k, _mm_movelh_ps (envLow, envHigh));
-        _mm_storeu_ps (envelopes1 + k, _mm_movehl_ps (envHigh, envLow));
-        peak = _mm_max_ps (peak, _mm_max_ps (_mm_max_ps (out[0], out[1]), _mm_max_ps (out[2], out[3])));
+        r.targets[lane] = engine.targetsInUse;
+        r.levels[lane] = engine.chunkLevels;
+        r.gains[lane] = engine.chunkGains;
     }
-    for (; k < count; ++k)
-    {
-        step (_mm_unpacklo_ps (_mm_load_ss (targets0 + k), _mm_load_ss (targets1 + k)));
-        _mm_store_ss (gains0 + k, position);
-        _mm_store_ss (gains1 + k, _mm_shuffle_ps (position, position, _MM_SHUFFLE (1, 1, 1, 1)));
-        _mm_store_ss (envelopes0 + k, envelope);
-        _mm_store_ss (envelopes1 + k, _mm_shuffle_ps (envelope, envelope, _MM_SHUFFLE (1, 1, 1, 1)));
-        peak = _mm_max_ps (peak, position);
-    }
+    r.physics = settings[0].physics;
 
-    alignas (16) float state[4][4];
-    _mm_store_ps (state[0], envelope);
-    _mm_store_ps (state[1], position);
-    _mm_store_ps (state[2], velocity);
-    _mm_store_ps (state[3], peak);
+    plainrecursion::run (r, count);
+
     for (int e = 0; e < numEngines; ++e)
     {
-        motion[e].envelopeDb = state[0][e];
-        motion[e].position = state[1][e];
-        if (physics)
-            motion[e].velocity = state[2][e];
-        motion[e].blockMaxGainDb = state[3][e];
+        Motion& m = motion[e];
+        m.envelopeDb = r.envelope[e];
+        m.position = r.position[e];
+        m.velocity = r.velocity[e];
+        m.blockMaxGainDb = r.peak[e];
+        m.transientValueDb = r.transientValue[e];
+        m.lastTransientLevelDb = r.transientLevel[e];
+        m.transientActive = r.transientActive[e];
     }
-}
-
-void PhysicsExpander::plainTransients (const BlockSettings& b, Motion& m, float envelopeBefore, int count) noexcept
-{
-    // The transient state machine, after the recursion: at damping 1 it never changes a gain, but
-    // its state carries over to later blocks and settings.
-    // Written without branches: on noisy material the envelope crosses the target at random.
-    const float retrigger = 12.0f * b.stability + 6.0f;
-    bool active = m.transientActive;
-    float value = m.transientValueDb, lastLevel = m.lastTransientLevelDb;
-    for (int k = 0; k < count; ++k)
-    {
-        const float level = chunkLevels[k];
-        const bool off = active & (level > retrigger + lastLevel);
-        const bool on = (! active) & (envelopeBefore > chunkTargets[k]) & (envelopeBefore > 0.3f);
-        lastLevel = (off | on) ? level : lastLevel;
-        value = on ? envelopeBefore : value;
-        active = (! off) & (active | on) & (! (value < 0.01f));
-        envelopeBefore = chunkEnvelopes[k];
-    }
-    m.transientActive = active;
-    m.transientValueDb = value;
-    m.lastTransientLevelDb = lastLevel;
 }
 
 void PhysicsExpander::generalTargets (const BlockSettings& b, Motion& m, int count) noexcept
@@ -338,10 +257,10 @@ void PhysicsExpander::generalRecursion (PhysicsExpander* const* engines, const B
         Motion m0 = motion[0], m1 = motion[1];
         for (int k = 0; k < count; ++k)
         {
-            first.chunkGains[k] = generalStep<damped, physics> (settings[0], m0, first.chunkLevels[k], first.chunkTargets[k],
+            first.chunkGains[k] = generalStep<damped, physics> (settings[0], m0, first.chunkLevels[k], first.targetsInUse[k],
                                                                 first.chunkEvents[k]);
             second.chunkGains[k] = generalStep<damped, physics> (settings[1], m1, second.chunkLevels[k],
-                                                                 second.chunkTargets[k], second.chunkEvents[k]);
+                                                                 second.targetsInUse[k], second.chunkEvents[k]);
         }
         motion[0] = m0;
         motion[1] = m1;
@@ -351,7 +270,7 @@ void PhysicsExpander::generalRecursion (PhysicsExpander* const* engines, const B
     PhysicsExpander& engine = *engines[0];
     Motion m = motion[0];
     for (int k = 0; k < count; ++k)
-        engine.chunkGains[k] = generalStep<damped, physics> (settings[0], m, engine.chunkLevels[k], engine.chunkTargets[k],
+        engine.chunkGains[k] = generalStep<damped, physics> (settings[0], m, engine.chunkLevels[k], engine.targetsInUse[k],
                                                              engine.chunkEvents[k]);
     motion[0] = m;
 }

@@ -26,5 +26,13 @@ void symmetricFir (const float* a, const float* c, int taps, int span, float* ou
 {
     kernels.symmetricFir (a, c, taps, span, out, count);
 }
+void staticCurve (const CurveShape& shape, float* levels, float* hard, float* gains, int count) noexcept
+{
+    kernels.staticCurve (shape, levels, hard, gains, count);
+}
+void dbToGain (const float* in, float* out, int count) noexcept { kernels.dbToGain (in, out, count); }
+Measurement measure (const float* data, int count) noexcept { return kernels.measure (data, count); }
+void replaceNonFinite (float* data, int count) noexcept { kernels.replaceNonFinite (data, count); }
+float guard (float* data, int count, float limit) noexcept { return kernels.guard (data, count, limit); }
 const char* implementationName() noexcept { return kernels.name; }
 } // namespace vmath

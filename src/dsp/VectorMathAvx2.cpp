@@ -1,7 +1,9 @@
 // AVX2/FMA kernels. This file alone is compiled with -mavx2 -mfma; it runs only after the CPU
-// check in VectorMath.cpp.
+// check in VectorMath.cpp. Multiplies and adds are never fused implicitly (-ffp-contract=off):
+// the passes round as the baseline's do.
 #include "VectorMath.h"
 #include "VectorMathKernels.h"
+#include "VectorMathPasses.h"
 
 #include <immintrin.h>
 #include <sleef.h>
@@ -62,7 +64,57 @@ void symmetricFirAvx2 (const float* a, const float* c, int taps, int span, float
     }
     symmetricFirTail (a, c, taps, span, out, i, count);
 }
+
+struct Avx2
+{
+    using V = __m256;
+    static constexpr int width = 8;
+    static V set (float x) noexcept { return _mm256_set1_ps (x); }
+    static V allOnes() noexcept { return _mm256_castsi256_ps (_mm256_set1_epi32 (-1)); }
+    static V load (const float* p) noexcept { return _mm256_load_ps (p); }
+    static void store (float* p, V x) noexcept { _mm256_store_ps (p, x); }
+    static V add (V a, V b) noexcept { return _mm256_add_ps (a, b); }
+    static V sub (V a, V b) noexcept { return _mm256_sub_ps (a, b); }
+    static V mul (V a, V b) noexcept { return _mm256_mul_ps (a, b); }
+    static V div (V a, V b) noexcept { return _mm256_div_ps (a, b); }
+    static V min (V a, V b) noexcept { return _mm256_min_ps (a, b); }
+    static V max (V a, V b) noexcept { return _mm256_max_ps (a, b); }
+    static V greater (V a, V b) noexcept { return _mm256_cmp_ps (a, b, _CMP_GT_OS); }
+    static V greaterEqual (V a, V b) noexcept { return _mm256_cmp_ps (a, b, _CMP_GE_OS); }
+    static V less (V a, V b) noexcept { return _mm256_cmp_ps (a, b, _CMP_LT_OS); }
+    static V lessEqual (V a, V b) noexcept { return _mm256_cmp_ps (a, b, _CMP_LE_OS); }
+    static V bitAnd (V a, V b) noexcept { return _mm256_and_ps (a, b); }
+    static V select (V where, V yes, V no) noexcept { return _mm256_blendv_ps (no, yes, where); }
+    static bool any (V mask) noexcept { return _mm256_movemask_ps (mask) != 0; }
+    static V loadUnaligned (const float* p) noexcept { return _mm256_loadu_ps (p); }
+    static void storeUnaligned (float* p, V x) noexcept { _mm256_storeu_ps (p, x); }
+    static V abs (V x) noexcept { return _mm256_andnot_ps (_mm256_set1_ps (-0.0f), x); }
+    // All bits set where x is finite: x - x is NaN exactly for infinities and NaNs.
+    static V finite (V x) noexcept { return _mm256_cmp_ps (_mm256_sub_ps (x, x), _mm256_setzero_ps(), _CMP_EQ_OQ); }
+    static float largest (V x) noexcept
+    {
+        __m128 y = _mm_max_ps (_mm256_castps256_ps128 (x), _mm256_extractf128_ps (x, 1));
+        y = _mm_max_ps (y, _mm_movehl_ps (y, y));
+        return _mm_cvtss_f32 (_mm_max_ps (y, _mm_shuffle_ps (y, y, _MM_SHUFFLE (1, 1, 1, 1))));
+    }
+    static double sumAsDouble (V x) noexcept
+    {
+        alignas (32) float lanes[8];
+        _mm256_store_ps (lanes, x);
+        double sum = 0.0;
+        for (const float lane : lanes)
+            sum += (double) lane;
+        return sum;
+    }
+    static V log2 (V x) noexcept { return Sleef_log2f8_u35avx2 (x); }
+    static V exp2 (V x) noexcept { return Sleef_exp2f8_u35avx2 (x); }
+    static V exp10 (V x) noexcept { return Sleef_exp10f8_u35avx2 (x); }
+};
 } // namespace
 
-Kernels avx2Kernels() noexcept { return { log10Avx2, exp10Avx2, powAvx2, symmetricFirAvx2, "avx2" }; }
+Kernels avx2Kernels() noexcept
+{
+    return { log10Avx2, exp10Avx2, powAvx2, symmetricFirAvx2, staticCurvePass<Avx2>, dbToGainPass<Avx2>,
+             measurePass<Avx2>, replaceNonFinitePass<Avx2>, guardPass<Avx2>, "avx2" };
+}
 } // namespace vmath::detail

@@ -1,6 +1,8 @@
 #pragma once
 
 // One implementation of the vmath block functions per instruction set (internal to vmath).
+#include "VectorMath.h"
+
 namespace vmath::detail
 {
 struct Kernels
@@ -9,6 +11,11 @@ struct Kernels
     void (*exp10) (const float*, float*, int) noexcept;
     void (*pow) (const float*, float, float*, int) noexcept;
     void (*symmetricFir) (const float*, const float*, int, int, float*, int) noexcept;
+    void (*staticCurve) (const CurveShape&, float*, float*, float*, int) noexcept;
+    void (*dbToGain) (const float*, float*, int) noexcept;
+    Measurement (*measure) (const float*, int) noexcept;
+    void (*replaceNonFinite) (float*, int) noexcept;
+    float (*guard) (float*, int, float) noexcept;
     const char* name;
 };
 

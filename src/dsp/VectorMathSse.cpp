@@ -1,6 +1,7 @@
 // Baseline x86-64 kernels: SLEEF's 4-wide dispatchers pick SSE2, SSE4.1 or AVX2-128 at run time.
 #include "VectorMath.h"
 #include "VectorMathKernels.h"
+#include "VectorMathPasses.h"
 
 #include <immintrin.h>
 #include <sleef.h>
@@ -59,7 +60,53 @@ void symmetricFirSse (const float* a, const float* c, int taps, int span, float*
     }
     symmetricFirTail (a, c, taps, span, out, i, count);
 }
+
+struct Sse
+{
+    using V = __m128;
+    static constexpr int width = 4;
+    static V set (float x) noexcept { return _mm_set1_ps (x); }
+    static V allOnes() noexcept { return _mm_castsi128_ps (_mm_set1_epi32 (-1)); }
+    static V load (const float* p) noexcept { return _mm_load_ps (p); }
+    static void store (float* p, V x) noexcept { _mm_store_ps (p, x); }
+    static V add (V a, V b) noexcept { return _mm_add_ps (a, b); }
+    static V sub (V a, V b) noexcept { return _mm_sub_ps (a, b); }
+    static V mul (V a, V b) noexcept { return _mm_mul_ps (a, b); }
+    static V div (V a, V b) noexcept { return _mm_div_ps (a, b); }
+    static V min (V a, V b) noexcept { return _mm_min_ps (a, b); }
+    static V max (V a, V b) noexcept { return _mm_max_ps (a, b); }
+    static V greater (V a, V b) noexcept { return _mm_cmpgt_ps (a, b); }
+    static V greaterEqual (V a, V b) noexcept { return _mm_cmpge_ps (a, b); }
+    static V less (V a, V b) noexcept { return _mm_cmplt_ps (a, b); }
+    static V lessEqual (V a, V b) noexcept { return _mm_cmple_ps (a, b); }
+    static V bitAnd (V a, V b) noexcept { return _mm_and_ps (a, b); }
+    static V select (V where, V yes, V no) noexcept { return _mm_or_ps (_mm_and_ps (where, yes), _mm_andnot_ps (where, no)); }
+    static bool any (V mask) noexcept { return _mm_movemask_ps (mask) != 0; }
+    static V loadUnaligned (const float* p) noexcept { return _mm_loadu_ps (p); }
+    static void storeUnaligned (float* p, V x) noexcept { _mm_storeu_ps (p, x); }
+    static V abs (V x) noexcept { return _mm_andnot_ps (_mm_set1_ps (-0.0f), x); }
+    // All bits set where x is finite: x - x is NaN exactly for infinities and NaNs.
+    static V finite (V x) noexcept { return _mm_cmpeq_ps (_mm_sub_ps (x, x), _mm_setzero_ps()); }
+    static float largest (V x) noexcept
+    {
+        x = _mm_max_ps (x, _mm_movehl_ps (x, x));
+        return _mm_cvtss_f32 (_mm_max_ps (x, _mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 1, 1, 1))));
+    }
+    static double sumAsDouble (V x) noexcept
+    {
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, x);
+        return ((double) lanes[0] + (double) lanes[1]) + ((double) lanes[2] + (double) lanes[3]);
+    }
+    static V log2 (V x) noexcept { return Sleef_log2f4_u35 (x); }
+    static V exp2 (V x) noexcept { return Sleef_exp2f4_u35 (x); }
+    static V exp10 (V x) noexcept { return Sleef_exp10f4_u35 (x); }
+};
 } // namespace
 
-Kernels sseKernels() noexcept { return { log10Sse, exp10Sse, powSse, symmetricFirSse, "sse" }; }
+Kernels sseKernels() noexcept
+{
+    return { log10Sse, exp10Sse, powSse, symmetricFirSse, staticCurvePass<Sse>, dbToGainPass<Sse>,
+             measurePass<Sse>, replaceNonFinitePass<Sse>, guardPass<Sse>, "sse" };
+}
 } // namespace vmath::detail

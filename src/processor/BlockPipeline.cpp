@@ -1,5 +1,5 @@
-#include "BlockMath.h"
 #include "PluginProcessor.h"
+#include "dsp/VectorMath.h"
 
 #include <cmath>
 
@@ -84,7 +84,7 @@ void SorvanelExpanderAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
 
     // A non-finite sample would poison every filter and envelope it reaches: it becomes silence.
     for (int ch = 0; ch < numChannels; ++ch)
-        blockmath::replaceNonFinite (buffer.getWritePointer (ch), numSamples);
+        vmath::replaceNonFinite (buffer.getWritePointer (ch), numSamples);
 
     // The dry path runs whenever some of it reaches the output during this block.
     mixSmoother.setTargetValue (mixParam != nullptr ? readParam (mixParam, 100.0f) / 100.0f : 1.0f);
@@ -98,7 +98,7 @@ void SorvanelExpanderAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
     double inputSquares = 0.0;
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        const auto m = blockmath::measure (buffer.getReadPointer (ch), numSamples);
+        const auto m = vmath::measure (buffer.getReadPointer (ch), numSamples);
         peak = std::max (peak, m.peak);
         inputSquares += m.sumOfSquares;
     }
@@ -153,7 +153,7 @@ void SorvanelExpanderAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
     // Output guard: latch the first clip, keep the output bounded and finite.
     float outputPeak = 0.0f;
     for (int ch = 0; ch < numChannels; ++ch)
-        outputPeak = std::max (outputPeak, blockmath::guard (buffer.getWritePointer (ch), numSamples, 10.0f));
+        outputPeak = std::max (outputPeak, vmath::guard (buffer.getWritePointer (ch), numSamples, 10.0f));
     if (outputPeak > 1.0f && ! clipDetected.load (std::memory_order_relaxed))
     {
         clipTimeMs = (juce::int64) juce::Time::getMillisecondCounter();
@@ -259,13 +259,7 @@ void SorvanelExpanderAudioProcessor::processChannels (juce::AudioBuffer<float>& 
         {
             if (feedDry)
             {
-                auto& dryLine = dryDelayLines[(size_t) ch];
-                auto* dry = dryBuffer.getWritePointer (ch);
-                for (int i = 0; i < numSamples; ++i)
-                {
-                    dryLine.pushSample (0, data[ch][i]);
-                    dry[i] = dryLine.popSample (0);
-                }
+                dryDelayLines[(size_t) ch].process (data[ch], dryBuffer.getWritePointer (ch), numSamples);
             }
             expanders[(size_t) ch]->lookaheadLevel = -1.0f;
             expanders[(size_t) ch]->lookaheadLevelValid = false;
@@ -315,7 +309,7 @@ void SorvanelExpanderAudioProcessor::processChannels (juce::AudioBuffer<float>& 
     }
 
     for (int ch = 0; ch < channels; ++ch)
-        outputSquares += blockmath::measure (data[ch], numSamples).sumOfSquares;
+        outputSquares += vmath::measure (data[ch], numSamples).sumOfSquares;
 }
 
 void SorvanelExpanderAudioProcessor::processEngines (float* const* channels, int numChannels, int start, int length)

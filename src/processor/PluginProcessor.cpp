@@ -124,14 +124,10 @@ void SorvanelExpanderAudioProcessor::prepareToPlay (double sampleRate, int sampl
     dryDelayLines.clear();
 
     const auto maxDelay = std::max (1, (int) (0.1 * sampleRate));
-    const juce::dsp::ProcessSpec monoSpec { sampleRate, (juce::uint32) maxBlock, 1 };
 
     auto makeDelayLine = [&] (int capacity)
     {
-        DelayLine line (capacity);
-        line.prepare (monoSpec);
-        line.reset();
-        return line;
+        return DelayLine (capacity);
     };
 
     lookaheadSamples = (int) (20.0 * sampleRate * 0.001);

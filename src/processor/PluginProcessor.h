@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SampleDelay.h"
 #include "dsp/PhysicsExpander.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -25,7 +26,7 @@ class SorvanelExpanderAudioProcessor : public juce::AudioProcessor,
                                        public juce::AudioProcessorValueTreeState::Listener
 {
 public:
-    using DelayLine = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
+    using DelayLine = SampleDelay;
 
     SorvanelExpanderAudioProcessor();
     ~SorvanelExpanderAudioProcessor() override;

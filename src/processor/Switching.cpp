@@ -97,14 +97,7 @@ void SorvanelExpanderAudioProcessor::delayForBypass (int channel, const float* i
         return;
     }
 
-    auto& line = bypassDelayLines[(size_t) channel];
-    for (int i = 0; i < numSamples; ++i)
-    {
-        line.pushSample (0, input[i]);
-        const float delayed = line.popSample (0);
-        if (output != nullptr)
-            output[i] = delayed;
-    }
+    bypassDelayLines[(size_t) channel].process (input, output, numSamples);
 }
 
 void SorvanelExpanderAudioProcessor::leaveFullBypassIfNeeded() noexcept

@@ -14,7 +14,7 @@ namespace
 // Functions of the plug-in's own code, as they appear in its symbol table.
 bool isOurCode (const std::string& function)
 {
-    for (const char* ours : { "SorvanelExpander", "PhysicsExpander", "HalfBandOversampler", "vmath::", "blockmath::" })
+    for (const char* ours : { "SorvanelExpander", "PhysicsExpander", "HalfBandOversampler", "vmath::", "plainrecursion::", "SampleDelay" })
         if (function.find (ours) != std::string::npos)
             return true;
     return false;
