@@ -46,7 +46,7 @@ TEST (ProcessorShell, ChannelCountFollowsTheBus)
         // The bypass delays by the latency reported from the first block on.
         auto b = h.make (256, [] (int) { return 0.0f; });
         h.process (b);
-        EXPECT_FLOAT_EQ (in.bypassDelay (0), (float) h.proc->getLatencySamples());
+        EXPECT_EQ (in.bypassDelay (0), h.proc->getLatencySamples());
     }
 }
 

@@ -97,4 +97,4 @@ INSTANTIATE_TEST_SUITE_P (
                        SwitchCase { "oversampling Off -> 8x", "oversampling", 0.0f, 2.0f, false },
                        SwitchCase { "oversampling 4x -> Off", "oversampling", 1.0f, 0.0f, false },
                        SwitchCase { "oversampling 4x -> 8x", "oversampling", 1.0f, 2.0f, false }),
-    [] (const auto& info) { return "Case" + std::to_string (info.index); });
+    [] (const auto& testInfo) { return "Case" + std::to_string (testInfo.index); });

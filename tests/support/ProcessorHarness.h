@@ -18,7 +18,7 @@ struct ProcessorInspector
     float inputGainNow() const { return proc.inputGainSmoother.getCurrentValue(); }
     float outputGainNow() const { return proc.outputGainSmoother.getCurrentValue(); }
     float makeupGainNow() const { return proc.makeupGainSmoother.getCurrentValue(); }
-    float bypassDelay (size_t ch) const { return proc.bypassDelayLines[ch].getDelay(); }
+    int bypassDelay (size_t ch) const { return proc.bypassDelayLines[ch].getDelay(); }
 
     // Display feeds and the knee glow, driven without the rest of the pipeline.
     void writeDisplayPoints (const juce::AudioBuffer<float>& buffer) { proc.writeDisplayPoints (buffer); }
