@@ -1,9 +1,11 @@
 #pragma once
 
-// Block versions of the few transcendental functions the gain engine needs, computed with SLEEF's
-// 3.5-ulp functions: far below what a gain in dB can resolve, and about twice as fast as the 1-ulp
-// ones. pow is exp2 (exponent * log2 (base)), for positive bases only. The widest instruction set the CPU offers is picked once, at load time, so
-// the plug-in runs on any x86-64 and uses AVX2 where it exists.
+// Block versions of the few transcendental functions the gain engine needs. log10, exp10 and pow
+// use SLEEF's 3.5-ulp functions; the static curve and the dB-to-linear pass use the engine's own
+// log2 and exp2 (VectorMathFunctions.h): as accurate for a gain, with fewer instructions, and the
+// same bits in every build. pow is exp2 (exponent * log2 (base)), for positive bases only. The
+// widest instruction set the CPU offers is picked once, at load time, so the plug-in runs on any
+// x86-64 and uses AVX2 where it exists.
 //
 // Every function but measure, replaceNonFinite and guard processes `count` elements rounded up to
 // a multiple of vectorWidth: callers pass buffers of at least that size (the extra elements are

@@ -106,9 +106,16 @@ struct Avx2
             sum += (double) lane;
         return sum;
     }
-    static V log2 (V x) noexcept { return Sleef_log2f8_u35avx2 (x); }
-    static V exp2 (V x) noexcept { return Sleef_exp2f8_u35avx2 (x); }
-    static V exp10 (V x) noexcept { return Sleef_exp10f8_u35avx2 (x); }
+    using I = __m256i;
+    static I bits (V x) noexcept { return _mm256_castps_si256 (x); }
+    static V fromBits (I x) noexcept { return _mm256_castsi256_ps (x); }
+    static I setInt (int x) noexcept { return _mm256_set1_epi32 (x); }
+    static I addInt (I a, I b) noexcept { return _mm256_add_epi32 (a, b); }
+    static I subInt (I a, I b) noexcept { return _mm256_sub_epi32 (a, b); }
+    static I shiftLeft23 (I x) noexcept { return _mm256_slli_epi32 (x, 23); }
+    static I shiftRight23 (I x) noexcept { return _mm256_srai_epi32 (x, 23); }
+    static I roundToInt (V x) noexcept { return _mm256_cvtps_epi32 (x); } // to nearest
+    static V toFloat (I x) noexcept { return _mm256_cvtepi32_ps (x); }
 };
 } // namespace
 

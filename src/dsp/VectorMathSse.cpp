@@ -98,9 +98,16 @@ struct Sse
         _mm_store_ps (lanes, x);
         return ((double) lanes[0] + (double) lanes[1]) + ((double) lanes[2] + (double) lanes[3]);
     }
-    static V log2 (V x) noexcept { return Sleef_log2f4_u35 (x); }
-    static V exp2 (V x) noexcept { return Sleef_exp2f4_u35 (x); }
-    static V exp10 (V x) noexcept { return Sleef_exp10f4_u35 (x); }
+    using I = __m128i;
+    static I bits (V x) noexcept { return _mm_castps_si128 (x); }
+    static V fromBits (I x) noexcept { return _mm_castsi128_ps (x); }
+    static I setInt (int x) noexcept { return _mm_set1_epi32 (x); }
+    static I addInt (I a, I b) noexcept { return _mm_add_epi32 (a, b); }
+    static I subInt (I a, I b) noexcept { return _mm_sub_epi32 (a, b); }
+    static I shiftLeft23 (I x) noexcept { return _mm_slli_epi32 (x, 23); }
+    static I shiftRight23 (I x) noexcept { return _mm_srai_epi32 (x, 23); }
+    static I roundToInt (V x) noexcept { return _mm_cvtps_epi32 (x); } // to nearest
+    static V toFloat (I x) noexcept { return _mm_cvtepi32_ps (x); }
 };
 } // namespace
 
