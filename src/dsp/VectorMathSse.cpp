@@ -29,6 +29,28 @@ void powSse (const float* base, float exponent, float* out, int count) noexcept
     for (int i = 0; i < count; i += 4)
         _mm_storeu_ps (out + i, Sleef_exp2f4_u35 (_mm_mul_ps (e, Sleef_log2f4_u35 (_mm_loadu_ps (base + i)))));
 }
+// The gain smoothing four samples at a time: the recursion unrolled over a vector (each lane adds the decayed inputs before it), so only one step per four samples waits
+// for the one before. Multiplies the samples by y and returns the last y.
+float smoothTowardsTargetsSse (float* samples, const float* targets, int n, float y, float c, float in) noexcept
+{
+    const float c2 = c * c;
+    const __m128 decay1 = _mm_set1_ps (c), decay2 = _mm_set1_ps (c2), input = _mm_set1_ps (in);
+    const __m128 powers = _mm_setr_ps (c, c2, c2 * c, c2 * c2);
+    __m128 previous = _mm_set1_ps (y);
+    int j = 0;
+    for (; j + 4 <= n; j += 4)
+    {
+        __m128 u = _mm_mul_ps (input, _mm_loadu_ps (targets + j));
+        u = _mm_add_ps (u, _mm_mul_ps (decay1, _mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (u), 4))));
+        u = _mm_add_ps (u, _mm_mul_ps (decay2, _mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (u), 8))));
+        const __m128 out = _mm_add_ps (u, _mm_mul_ps (powers, previous));
+        _mm_storeu_ps (samples + j, _mm_mul_ps (_mm_loadu_ps (samples + j), out));
+        previous = _mm_shuffle_ps (out, out, _MM_SHUFFLE (3, 3, 3, 3));
+    }
+    return smoothTail (samples, targets, j, n, _mm_cvtss_f32 (previous), c, in);
+}
+
+
 void symmetricFirSse (const float* a, const float* c, int taps, int span, float* out, int count) noexcept
 {
     // Four accumulators of four outputs each, as in the AVX2 kernel.
@@ -113,7 +135,7 @@ struct Sse
 
 Kernels sseKernels() noexcept
 {
-    return { log10Sse, exp10Sse, powSse, symmetricFirSse, staticCurvePass<Sse>, dbToGainPass<Sse>,
+    return { log10Sse, exp10Sse, powSse, symmetricFirSse, smoothTowardsTargetsSse, staticCurvePass<Sse>, dbToGainPass<Sse>,
              measurePass<Sse>, replaceNonFinitePass<Sse>, guardPass<Sse>, "sse" };
 }
 } // namespace vmath::detail

@@ -235,3 +235,37 @@ TEST (VectorMath, CurveAndGainPassesAreAccurateAndFiniteAtTheEdges)
         }
     }
 }
+
+TEST (VectorMath, GainSmoothingFollowsTheOnePoleInEveryBuild)
+{
+    // The vector smoothing against the one-pole recursion run sample by sample in double (within
+    // 1e-4 dB): lengths
+    // around both vector widths (tails included), slow and fast coefficients, targets that jump.
+    std::vector<vmath::detail::Kernels> builds { vmath::detail::sseKernels() };
+    if (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
+        builds.push_back (vmath::detail::avx2Kernels());
+
+    juce::Random random (11);
+    std::vector<float> targets (600), input (600);
+    for (size_t k = 0; k < targets.size(); ++k)
+    {
+        targets[k] = k % 97 < 40 ? 1.0e-6f : 0.2f + 2.0f * random.nextFloat();
+        input[k] = random.nextFloat() - 0.5f;
+    }
+    for (const auto& build : builds)
+        for (const float c : { 0.999f, 0.9f, 0.3f })
+            for (const int n : { 0, 1, 3, 4, 7, 8, 9, 15, 17, 512, 600 })
+            {
+                const auto label = ::testing::Message() << build.name << ", c " << c << ", n " << n;
+                auto samples = input;
+                const float y = build.smoothTowardsTargets (samples.data(), targets.data(), n, 0.7f, c, 1.0f - c);
+                double expected = 0.7;
+                for (int j = 0; j < n; ++j)
+                {
+                    expected = (double) c * expected + (1.0 - (double) c) * (double) targets[(size_t) j];
+                    ASSERT_NEAR (samples[(size_t) j], input[(size_t) j] * expected, 1.0e-5 * std::abs (input[(size_t) j] * expected)) << label << ", sample " << j;
+                }
+                EXPECT_NEAR (y, expected, 1.0e-5 * expected) << label; // float rounding: a few 1e-6 after 600 steps
+                EXPECT_EQ (0, std::memcmp (samples.data() + n, input.data() + n, sizeof (float) * (input.size() - (size_t) n))) << label;
+            }
+}
