@@ -29,8 +29,9 @@ void powSse (const float* base, float exponent, float* out, int count) noexcept
     for (int i = 0; i < count; i += 4)
         _mm_storeu_ps (out + i, Sleef_exp2f4_u35 (_mm_mul_ps (e, Sleef_log2f4_u35 (_mm_loadu_ps (base + i)))));
 }
-// The gain smoothing four samples at a time: the recursion unrolled over a vector (each lane adds the decayed inputs before it), so only one step per four samples waits
-// for the one before. Multiplies the samples by y and returns the last y.
+
+// The gain smoothing four samples at a time: the recursion unrolled over a vector (each lane adds
+// the decayed inputs before it), so only one step per four samples waits for the one before.
 float smoothTowardsTargetsSse (float* samples, const float* targets, int n, float y, float c, float in) noexcept
 {
     const float c2 = c * c;
@@ -49,7 +50,6 @@ float smoothTowardsTargetsSse (float* samples, const float* targets, int n, floa
     }
     return smoothTail (samples, targets, j, n, _mm_cvtss_f32 (previous), c, in);
 }
-
 
 void symmetricFirSse (const float* a, const float* c, int taps, int span, float* out, int count) noexcept
 {
