@@ -373,34 +373,6 @@ void PhysicsExpander::finishChunk (int count) noexcept
 
 namespace
 {
-// y[j] = c * y[j - 1] + in * target[j], four samples at a time: the recursion unrolled over a
-// vector (each lane adds the decayed inputs before it), so only one step per four samples waits
-// for the one before. Multiplies the samples by y and returns the last y.
-float smoothTowardsTargets (float* samples, const float* targets, int n, float y, float c, float in) noexcept
-{
-    const float c2 = c * c;
-    const __m128 decay1 = _mm_set1_ps (c), decay2 = _mm_set1_ps (c2), input = _mm_set1_ps (in);
-    const __m128 powers = _mm_setr_ps (c, c2, c2 * c, c2 * c2);
-    __m128 previous = _mm_set1_ps (y);
-    int j = 0;
-    for (; j + 4 <= n; j += 4)
-    {
-        __m128 u = _mm_mul_ps (input, _mm_loadu_ps (targets + j));
-        u = _mm_add_ps (u, _mm_mul_ps (decay1, _mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (u), 4))));
-        u = _mm_add_ps (u, _mm_mul_ps (decay2, _mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (u), 8))));
-        const __m128 out = _mm_add_ps (u, _mm_mul_ps (powers, previous));
-        _mm_storeu_ps (samples + j, _mm_mul_ps (_mm_loadu_ps (samples + j), out));
-        previous = _mm_shuffle_ps (out, out, _MM_SHUFFLE (3, 3, 3, 3));
-    }
-    y = _mm_cvtss_f32 (previous);
-    for (; j < n; ++j)
-    {
-        y = c * y + in * targets[j];
-        samples[j] *= y;
-    }
-    return y;
-}
-
 // The same with one target for all n samples: y[j] = target + (y - target) * c^(j + 1).
 float smoothTowardsTarget (float* samples, int n, float y, float target, float c) noexcept
 {
@@ -475,7 +447,7 @@ void PhysicsExpander::applyGains (const BlockSettings& b, float* samples, int st
     {
         // A computation at every sample: from chunkFirst on, the targets are the chunk's gains.
         applied = smoothTowardsTarget (samples + start, chunkFirst - start, applied, target, c);
-        applied = smoothTowardsTargets (samples + chunkFirst, chunkLinearGains, count, applied, c, in);
+        applied = vmath::smoothTowardsTargets (samples + chunkFirst, chunkLinearGains, count, applied, c, in);
         target = chunkLinearGains[count - 1];
         if (const int after = chunkFirst + count; after < end)
             applied = smoothTowardsTarget (samples + after, end - after, applied, target, c);

@@ -26,6 +26,10 @@ void symmetricFir (const float* a, const float* c, int taps, int span, float* ou
 {
     kernels.symmetricFir (a, c, taps, span, out, count);
 }
+float smoothTowardsTargets (float* samples, const float* targets, int n, float y, float c, float in) noexcept
+{
+    return kernels.smoothTowardsTargets (samples, targets, n, y, c, in);
+}
 void staticCurve (const CurveShape& shape, float* levels, float* hard, float* gains, int count) noexcept
 {
     kernels.staticCurve (shape, levels, hard, gains, count);

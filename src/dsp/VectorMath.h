@@ -1,11 +1,13 @@
 #pragma once
 
-// Block versions of the few transcendental functions the gain engine needs, computed with SLEEF's
-// 3.5-ulp functions: far below what a gain in dB can resolve, and about twice as fast as the 1-ulp
-// ones. pow is exp2 (exponent * log2 (base)), for positive bases only. The widest instruction set the CPU offers is picked once, at load time, so
-// the plug-in runs on any x86-64 and uses AVX2 where it exists.
+// Block versions of the few transcendental functions the gain engine needs. log10, exp10 and pow
+// use SLEEF's 3.5-ulp functions; the static curve and the dB-to-linear pass use the engine's own
+// log2 and exp2 (VectorMathFunctions.h): as accurate for a gain, with fewer instructions, and the
+// same bits in every build. pow is exp2 (exponent * log2 (base)), for positive bases only. The
+// widest instruction set the CPU offers is picked once, at load time, so the plug-in runs on any
+// x86-64 and uses AVX2 where it exists.
 //
-// Every function but measure, replaceNonFinite and guard processes `count` elements rounded up to
+// Every function but smoothTowardsTargets, measure, replaceNonFinite and guard processes `count` elements rounded up to
 // a multiple of vectorWidth: callers pass buffers of at least that size (the extra elements are
 // scratch), aligned to 32 bytes where they hold a chunk of the engine.
 namespace vmath
@@ -27,6 +29,10 @@ void pow (const float* base, float exponent, float* out, int count) noexcept;
         out[i] = sum over t < taps of c[t] * (a[i - span + t] + a[i - t]), for 0 <= i < count,
     where a[-span] .. a[-1] hold the history. Each sum runs in order of t. */
 void symmetricFir (const float* a, const float* c, int taps, int span, float* out, int count) noexcept;
+
+/** The gain smoothing over a chunk: y[j] = c * y[j - 1] + in * targets[j] (y[-1] = y), multiplies
+    samples[j] by y[j] and returns y[n - 1]. Exactly n samples, unaligned. */
+float smoothTowardsTargets (float* samples, const float* targets, int n, float y, float c, float in) noexcept;
 
 /** The gain engine's static curve over a chunk of detector magnitudes. */
 struct CurveShape

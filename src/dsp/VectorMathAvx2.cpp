@@ -65,6 +65,32 @@ void symmetricFirAvx2 (const float* a, const float* c, int taps, int span, float
     symmetricFirTail (a, c, taps, span, out, i, count);
 }
 
+// The gain smoothing eight samples at a time, as the baseline's four: each lane adds the decayed
+// inputs before it in three steps (one, two and four lanes back), so only one step per eight
+// samples waits for the one before.
+float smoothTowardsTargetsAvx2 (float* samples, const float* targets, int n, float y, float c, float in) noexcept
+{
+    const float c2 = c * c, c3 = c2 * c, c4 = c2 * c2;
+    const __m256 decay1 = _mm256_set1_ps (c), decay2 = _mm256_set1_ps (c2), decay4 = _mm256_set1_ps (c4);
+    const __m256 input = _mm256_set1_ps (in), zero = _mm256_setzero_ps();
+    const __m256 powers = _mm256_setr_ps (c, c2, c3, c4, c4 * c, c4 * c2, c4 * c3, c4 * c4);
+    const __m256i back1 = _mm256_setr_epi32 (0, 0, 1, 2, 3, 4, 5, 6), back2 = _mm256_setr_epi32 (0, 0, 0, 1, 2, 3, 4, 5);
+    const __m256i last = _mm256_set1_epi32 (7);
+    __m256 previous = _mm256_set1_ps (y);
+    int j = 0;
+    for (; j + 8 <= n; j += 8)
+    {
+        __m256 u = _mm256_mul_ps (input, _mm256_loadu_ps (targets + j));
+        u = _mm256_add_ps (u, _mm256_mul_ps (decay1, _mm256_blend_ps (_mm256_permutevar8x32_ps (u, back1), zero, 0x01)));
+        u = _mm256_add_ps (u, _mm256_mul_ps (decay2, _mm256_blend_ps (_mm256_permutevar8x32_ps (u, back2), zero, 0x03)));
+        u = _mm256_add_ps (u, _mm256_mul_ps (decay4, _mm256_permute2f128_ps (u, u, 0x08))); // low half to high, zeros below
+        const __m256 out = _mm256_add_ps (u, _mm256_mul_ps (powers, previous));
+        _mm256_storeu_ps (samples + j, _mm256_mul_ps (_mm256_loadu_ps (samples + j), out));
+        previous = _mm256_permutevar8x32_ps (out, last);
+    }
+    return smoothTail (samples, targets, j, n, _mm256_cvtss_f32 (previous), c, in);
+}
+
 struct Avx2
 {
     using V = __m256;
@@ -106,15 +132,22 @@ struct Avx2
             sum += (double) lane;
         return sum;
     }
-    static V log2 (V x) noexcept { return Sleef_log2f8_u35avx2 (x); }
-    static V exp2 (V x) noexcept { return Sleef_exp2f8_u35avx2 (x); }
-    static V exp10 (V x) noexcept { return Sleef_exp10f8_u35avx2 (x); }
+    using I = __m256i;
+    static I bits (V x) noexcept { return _mm256_castps_si256 (x); }
+    static V fromBits (I x) noexcept { return _mm256_castsi256_ps (x); }
+    static I setInt (int x) noexcept { return _mm256_set1_epi32 (x); }
+    static I addInt (I a, I b) noexcept { return _mm256_add_epi32 (a, b); }
+    static I subInt (I a, I b) noexcept { return _mm256_sub_epi32 (a, b); }
+    static I shiftLeft23 (I x) noexcept { return _mm256_slli_epi32 (x, 23); }
+    static I shiftRight23 (I x) noexcept { return _mm256_srai_epi32 (x, 23); }
+    static I roundToInt (V x) noexcept { return _mm256_cvtps_epi32 (x); } // to nearest
+    static V toFloat (I x) noexcept { return _mm256_cvtepi32_ps (x); }
 };
 } // namespace
 
 Kernels avx2Kernels() noexcept
 {
-    return { log10Avx2, exp10Avx2, powAvx2, symmetricFirAvx2, staticCurvePass<Avx2>, dbToGainPass<Avx2>,
+    return { log10Avx2, exp10Avx2, powAvx2, symmetricFirAvx2, smoothTowardsTargetsAvx2, staticCurvePass<Avx2>, dbToGainPass<Avx2>,
              measurePass<Avx2>, replaceNonFinitePass<Avx2>, guardPass<Avx2>, "avx2" };
 }
 } // namespace vmath::detail

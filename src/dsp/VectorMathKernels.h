@@ -11,6 +11,7 @@ struct Kernels
     void (*exp10) (const float*, float*, int) noexcept;
     void (*pow) (const float*, float, float*, int) noexcept;
     void (*symmetricFir) (const float*, const float*, int, int, float*, int) noexcept;
+    float (*smoothTowardsTargets) (float*, const float*, int, float, float, float) noexcept;
     void (*staticCurve) (const CurveShape&, float*, float*, float*, int) noexcept;
     void (*dbToGain) (const float*, float*, int) noexcept;
     Measurement (*measure) (const float*, int) noexcept;
@@ -29,6 +30,17 @@ inline void symmetricFirTail (const float* a, const float* c, int taps, int span
             acc += c[t] * (a[i - span + t] + a[i - t]);
         out[i] = acc;
     }
+}
+
+// The gain smoothing one sample at a time, for the samples left over after the vector loops.
+inline float smoothTail (float* samples, const float* targets, int from, int n, float y, float c, float in) noexcept
+{
+    for (int j = from; j < n; ++j)
+    {
+        y = c * y + in * targets[j];
+        samples[j] *= y;
+    }
+    return y;
 }
 
 Kernels sseKernels() noexcept;

@@ -4,6 +4,7 @@
 // (a struct of static functions on its vector type, see VectorMathSse.cpp and VectorMathAvx2.cpp).
 // Included by one file per instruction set; everything here has internal linkage.
 #include "VectorMath.h"
+#include "VectorMathFunctions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +28,7 @@ void staticCurvePass (const CurveShape& s, float* levels, float* hard, float* ga
     for (int k = 0; k < count; k += Isa::width)
     {
         // The level in dB: 20 log10, with log10 as log2 times log10 (2).
-        const V decades = Isa::mul (Isa::log2 (Isa::max (Isa::load (levels + k), floor)), log10Of2);
+        const V decades = Isa::mul (fastLog2<Isa> (Isa::max (Isa::load (levels + k), floor)), log10Of2);
         const V level = Isa::max (Isa::min (Isa::max (Isa::mul (twenty, decades), lowest), highest), lookahead);
         Isa::store (levels + k, level);
 
@@ -45,7 +46,7 @@ void staticCurvePass (const CurveShape& s, float* levels, float* hard, float* ga
         if (s.shaped && Isa::any (positive))
         {
             const V shape = Isa::min (Isa::max (Isa::div (e, forty), tiny), one);
-            gain = Isa::mul (gain, Isa::exp2 (Isa::mul (exponent, Isa::log2 (shape))));
+            gain = Isa::mul (gain, fastExp2<Isa> (Isa::mul (exponent, fastLog2<Isa> (shape))));
         }
         Isa::store (gains + k, Isa::min (gain, cap));
     }
@@ -59,7 +60,7 @@ void dbToGainPass (const float* in, float* out, int count) noexcept
     for (int k = 0; k < count; k += Isa::width)
     {
         const V db = Isa::load (in + k);
-        const V linear = Isa::exp10 (Isa::mul (Isa::min (db, highest), twentieth));
+        const V linear = fastExp10<Isa> (Isa::mul (Isa::min (db, highest), twentieth));
         Isa::store (out + k, Isa::select (Isa::less (db, lowest), silence, linear));
     }
 }

@@ -29,6 +29,28 @@ void powSse (const float* base, float exponent, float* out, int count) noexcept
     for (int i = 0; i < count; i += 4)
         _mm_storeu_ps (out + i, Sleef_exp2f4_u35 (_mm_mul_ps (e, Sleef_log2f4_u35 (_mm_loadu_ps (base + i)))));
 }
+
+// The gain smoothing four samples at a time: the recursion unrolled over a vector (each lane adds
+// the decayed inputs before it), so only one step per four samples waits for the one before.
+float smoothTowardsTargetsSse (float* samples, const float* targets, int n, float y, float c, float in) noexcept
+{
+    const float c2 = c * c;
+    const __m128 decay1 = _mm_set1_ps (c), decay2 = _mm_set1_ps (c2), input = _mm_set1_ps (in);
+    const __m128 powers = _mm_setr_ps (c, c2, c2 * c, c2 * c2);
+    __m128 previous = _mm_set1_ps (y);
+    int j = 0;
+    for (; j + 4 <= n; j += 4)
+    {
+        __m128 u = _mm_mul_ps (input, _mm_loadu_ps (targets + j));
+        u = _mm_add_ps (u, _mm_mul_ps (decay1, _mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (u), 4))));
+        u = _mm_add_ps (u, _mm_mul_ps (decay2, _mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (u), 8))));
+        const __m128 out = _mm_add_ps (u, _mm_mul_ps (powers, previous));
+        _mm_storeu_ps (samples + j, _mm_mul_ps (_mm_loadu_ps (samples + j), out));
+        previous = _mm_shuffle_ps (out, out, _MM_SHUFFLE (3, 3, 3, 3));
+    }
+    return smoothTail (samples, targets, j, n, _mm_cvtss_f32 (previous), c, in);
+}
+
 void symmetricFirSse (const float* a, const float* c, int taps, int span, float* out, int count) noexcept
 {
     // Four accumulators of four outputs each, as in the AVX2 kernel.
@@ -98,15 +120,22 @@ struct Sse
         _mm_store_ps (lanes, x);
         return ((double) lanes[0] + (double) lanes[1]) + ((double) lanes[2] + (double) lanes[3]);
     }
-    static V log2 (V x) noexcept { return Sleef_log2f4_u35 (x); }
-    static V exp2 (V x) noexcept { return Sleef_exp2f4_u35 (x); }
-    static V exp10 (V x) noexcept { return Sleef_exp10f4_u35 (x); }
+    using I = __m128i;
+    static I bits (V x) noexcept { return _mm_castps_si128 (x); }
+    static V fromBits (I x) noexcept { return _mm_castsi128_ps (x); }
+    static I setInt (int x) noexcept { return _mm_set1_epi32 (x); }
+    static I addInt (I a, I b) noexcept { return _mm_add_epi32 (a, b); }
+    static I subInt (I a, I b) noexcept { return _mm_sub_epi32 (a, b); }
+    static I shiftLeft23 (I x) noexcept { return _mm_slli_epi32 (x, 23); }
+    static I shiftRight23 (I x) noexcept { return _mm_srai_epi32 (x, 23); }
+    static I roundToInt (V x) noexcept { return _mm_cvtps_epi32 (x); } // to nearest
+    static V toFloat (I x) noexcept { return _mm_cvtepi32_ps (x); }
 };
 } // namespace
 
 Kernels sseKernels() noexcept
 {
-    return { log10Sse, exp10Sse, powSse, symmetricFirSse, staticCurvePass<Sse>, dbToGainPass<Sse>,
+    return { log10Sse, exp10Sse, powSse, symmetricFirSse, smoothTowardsTargetsSse, staticCurvePass<Sse>, dbToGainPass<Sse>,
              measurePass<Sse>, replaceNonFinitePass<Sse>, guardPass<Sse>, "sse" };
 }
 } // namespace vmath::detail

@@ -177,3 +177,95 @@ TEST (VectorMath, BaselineAndAvx2BlockPassesAgree)
                 EXPECT_TRUE (std::isfinite (a[(size_t) start])) << label;
             }
 }
+
+TEST (VectorMath, CurveAndGainPassesAreAccurateAndFiniteAtTheEdges)
+{
+    // The passes' own logarithm and powers, in every build the CPU can run: close to the
+    // library's double results over the whole range, exact where a gain must be exactly unity,
+    // and never a non-finite gain for zero, denormal, negative, huge, infinite or NaN input.
+    std::vector<vmath::detail::Kernels> builds { vmath::detail::sseKernels() };
+    if (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
+        builds.push_back (vmath::detail::avx2Kernels());
+
+    constexpr float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr int count = 4096;
+    for (const auto& build : builds)
+    {
+        SCOPED_TRACE (build.name);
+        juce::Random random (3);
+        std::vector<float> source (count);
+        alignas (32) float levels[count], hard[count], gains[count], linear[count], db[count]; // the passes load aligned
+        for (int k = 0; k < count; ++k) // 1e-6 to 1e6 with arbitrary mantissas, then the edges
+            source[(size_t) k] = std::pow (10.0f, 12.0f * random.nextFloat() - 6.0f);
+        const float edges[] { 0.0f, 1.0e-40f, 1.0e-7f, -1.0f, 1.0f, 1.0e38f, inf, -inf, nan };
+        std::copy (std::begin (edges), std::end (edges), source.begin());
+
+        for (const float exponent : { 0.8f, 1.2f })
+        {
+            // No knee, so the gain above a -60 dB threshold is 2 e (e / 40)^exponent, capped at 100.
+            const vmath::CurveShape shape { -60.0f, 2.0f, 30.0f, -60.0f, -60.0f, 0.0f, -120.0f, exponent, 100.0f, true };
+            std::copy (source.begin(), source.end(), levels);
+            build.staticCurve (shape, levels, hard, gains, count);
+            for (int k = 0; k < count; ++k)
+            {
+                const double x = source[(size_t) k];
+                const double db = x > 1.0e-6 ? std::min (20.0 * std::log10 (x), 120.0) : -120.0;
+                ASSERT_NEAR (levels[k], db, 2.0e-5) << "input " << x;
+                const double e = levels[k] + 60.0; // the curve from the level the pass reports
+                const double gain = e > 0.0 ? std::min (2.0 * e * std::pow (std::min (1.0, e / 40.0), (double) exponent), 100.0) : 0.0;
+                ASSERT_NEAR (gains[k], gain, 2.0e-5 + 1.0e-6 * gain) << "input " << x;
+            }
+        }
+
+        for (int k = 0; k < count; ++k)
+            db[k] = 240.0f * random.nextFloat() - 120.0f;
+        const float dbEdges[] { 0.0f, -6.0f, 20.0f, -120.0f, 120.0f, -120.5f, 500.0f, -1.0e30f, inf, -inf, nan };
+        std::copy (std::begin (dbEdges), std::end (dbEdges), db);
+        build.dbToGain (db, linear, count);
+        EXPECT_EQ (linear[0], 1.0f);  // unity stays bit for bit
+        EXPECT_EQ (linear[2], 10.0f); // so do whole powers of ten in range
+        for (int k = 0; k < count; ++k)
+        {
+            const double d = db[k];
+            ASSERT_TRUE (std::isfinite (linear[k])) << "gain " << d << " dB";
+            if (std::isnan (d))
+                continue; // finite is all a NaN gain can promise
+            const double expected = d < -120.0 ? 1.0e-6 : std::pow (10.0, std::min (d, 120.0) / 20.0);
+            ASSERT_NEAR (linear[k] / expected, 1.0, 2.0e-6) << "gain " << d << " dB";
+        }
+    }
+}
+
+TEST (VectorMath, GainSmoothingFollowsTheOnePoleInEveryBuild)
+{
+    // The vector smoothing against the one-pole recursion run sample by sample in double (within
+    // 1e-4 dB): lengths
+    // around both vector widths (tails included), slow and fast coefficients, targets that jump.
+    std::vector<vmath::detail::Kernels> builds { vmath::detail::sseKernels() };
+    if (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
+        builds.push_back (vmath::detail::avx2Kernels());
+
+    juce::Random random (11);
+    std::vector<float> targets (600), input (600);
+    for (size_t k = 0; k < targets.size(); ++k)
+    {
+        targets[k] = k % 97 < 40 ? 1.0e-6f : 0.2f + 2.0f * random.nextFloat();
+        input[k] = random.nextFloat() - 0.5f;
+    }
+    for (const auto& build : builds)
+        for (const float c : { 0.999f, 0.9f, 0.3f })
+            for (const int n : { 0, 1, 3, 4, 7, 8, 9, 15, 17, 512, 600 })
+            {
+                const auto label = ::testing::Message() << build.name << ", c " << c << ", n " << n;
+                auto samples = input;
+                const float y = build.smoothTowardsTargets (samples.data(), targets.data(), n, 0.7f, c, 1.0f - c);
+                double expected = 0.7;
+                for (int j = 0; j < n; ++j)
+                {
+                    expected = (double) c * expected + (1.0 - (double) c) * (double) targets[(size_t) j];
+                    ASSERT_NEAR (samples[(size_t) j], input[(size_t) j] * expected, 1.0e-5 * std::abs (input[(size_t) j] * expected)) << label << ", sample " << j;
+                }
+                EXPECT_NEAR (y, expected, 1.0e-5 * expected) << label; // float rounding: a few 1e-6 after 600 steps
+                EXPECT_EQ (0, std::memcmp (samples.data() + n, input.data() + n, sizeof (float) * (input.size() - (size_t) n))) << label;
+            }
+}
