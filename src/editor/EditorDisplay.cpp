@@ -1,5 +1,6 @@
 #include "PluginEditor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -66,13 +67,29 @@ void SorvanelExpanderAudioProcessorEditor::strokeLine (juce::Graphics& g, float 
 void SorvanelExpanderAudioProcessorEditor::strokeRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area,
                                                                    float corner, float thickness)
 {
-    // Graphics::drawRoundedRectangle's outline, filled within a clip narrowed to it.
-    scratchPath.clear();
-    scratchPath.addRoundedRectangle (area, corner);
-    strokedScratchPath.clear();
-    juce::PathStrokeType (thickness).createStrokedPath (strokedScratchPath, scratchPath, {},
-                                                        g.getInternalContext().getPhysicalPixelScaleFactor());
-    fillPathTight (g, strokedScratchPath);
+    // Graphics::drawRoundedRectangle's outline, filled within a clip narrowed to it. The few
+    // outlines the editor draws (frames and toggles) are kept, since they rarely move.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (paintShortcuts)
+    {
+        const float margin = thickness * 0.5f + 2.0f;
+        if (! g.clipRegionIntersects (area.expanded (margin).getSmallestIntegerContainer()))
+            return;
+    }
+    const std::array<float, 7> key { area.getX(), area.getY(), area.getWidth(), area.getHeight(), corner, thickness, scale };
+    auto kept = std::find_if (roundedOutlines.begin(), roundedOutlines.end(),
+                              [&key] (const RoundedOutline& o) { return o.key == key; });
+    if (kept == roundedOutlines.end())
+    {
+        if (roundedOutlines.size() >= 64) // a size change makes new ones: forget the old
+            roundedOutlines.clear();
+        scratchPath.clear();
+        scratchPath.addRoundedRectangle (area, corner);
+        roundedOutlines.push_back ({ key, {} });
+        kept = roundedOutlines.end() - 1;
+        juce::PathStrokeType (thickness).createStrokedPath (kept->outline, scratchPath, {}, scale);
+    }
+    fillPathTight (g, kept->outline);
 }
 
 void SorvanelExpanderAudioProcessorEditor::fillBar (juce::Graphics& g, juce::Rectangle<float> bar, juce::Colour colour,
@@ -83,30 +100,49 @@ void SorvanelExpanderAudioProcessorEditor::fillBar (juce::Graphics& g, juce::Rec
     // blend). Only across the centre line, which lies under the bars, the bar is blended as drawn.
     auto shade = [&colour] (float coverage)
     { return displayBackground.overlaidWith (colour.withMultipliedAlpha (coverage)); };
-    auto fillRows = [&g, gridRows] (int column, int top, int bottom)
+    auto fillRows = [&g, gridRows] (int column, int columns, int top, int bottom)
     {
         // Above and below the centre line's rows.
         if (top < bottom && top < gridRows.getY())
-            g.fillRect (column, top, 1, std::min (bottom, gridRows.getY()) - top);
+            g.fillRect (column, top, columns, std::min (bottom, gridRows.getY()) - top);
         if (top < bottom && bottom > gridRows.getBottom())
-            g.fillRect (column, std::max (top, gridRows.getBottom()), 1, bottom - std::max (top, gridRows.getBottom()));
+            g.fillRect (column, std::max (top, gridRows.getBottom()), columns,
+                        bottom - std::max (top, gridRows.getBottom()));
     };
 
     const int partialRow = (int) std::floor (bar.getY()), firstFullRow = (int) std::ceil (bar.getY());
     const int end = (int) std::floor (bar.getBottom());
+    // Neighbouring columns the bar covers alike (a centred bar's two halves) are filled together.
+    int runStart = 0, runWidth = 0;
+    float runAcross = 0.0f;
+    auto fillRun = [&]
+    {
+        if (runWidth == 0)
+            return;
+        if (partialRow < firstFullRow && partialRow < end)
+        {
+            g.setColour (shade (runAcross * ((float) firstFullRow - bar.getY())));
+            fillRows (runStart, runWidth, partialRow, partialRow + 1);
+        }
+        g.setColour (shade (runAcross));
+        fillRows (runStart, runWidth, firstFullRow, end);
+        runWidth = 0;
+    };
     for (int column = (int) std::floor (bar.getX()); (float) column < bar.getRight(); ++column)
     {
         const float across = std::min (bar.getRight(), (float) column + 1.0f) - std::max (bar.getX(), (float) column);
         if (across <= 0.0f)
             continue;
-        if (partialRow < firstFullRow && partialRow < end)
+        if (runWidth > 0 && (across != runAcross || column != runStart + runWidth))
+            fillRun();
+        if (runWidth == 0)
         {
-            g.setColour (shade (across * ((float) firstFullRow - bar.getY())));
-            fillRows (column, partialRow, partialRow + 1);
+            runStart = column;
+            runAcross = across;
         }
-        g.setColour (shade (across));
-        fillRows (column, firstFullRow, end);
+        ++runWidth;
     }
+    fillRun();
 
     if (bar.getBottom() > (float) gridRows.getY() && bar.getY() < (float) gridRows.getBottom())
     {
@@ -480,6 +516,12 @@ void SorvanelExpanderAudioProcessorEditor::drawWaveform (juce::Graphics& g, juce
     auto overlay = [&] (float alphaScale, bool withFade)
     {
         auto ink = [alphaScale] (juce::Colour c) { return c.withMultipliedAlpha (alphaScale); };
+        // Laying out a text costs more than drawing it: skip those wholly outside the clip.
+        auto drawText = [&g] (const juce::String& text, juce::Rectangle<float> area, juce::Justification j)
+        {
+            if (g.clipRegionIntersects (area.getSmallestIntegerContainer().expanded (2)))
+                g.drawText (text, area, j, true);
+        };
 
         // 6. The oldest 50 pixels fade into the background.
         if (withFade)
@@ -494,19 +536,19 @@ void SorvanelExpanderAudioProcessorEditor::drawWaveform (juce::Graphics& g, juce
 
             const auto outColour = rgbWithAlpha (outCurveRgb, showOutCurveFlag ? 0xcc : 0x4c);
             g.setColour (ink (outColour));
-            g.drawText (
+            drawText (
                 outText,
                 juce::Rectangle<float> ((float) (int) (right - 30.0f), (float) (int) (bottom - 15.0f), 28.0f, 12.0f),
-                juce::Justification::centredRight, true);
+                juce::Justification::centredRight);
             if (showOutCurveFlag)
                 strokeLine (g, right - 28.0f, bottom - 3.0f, right - 4.0f, bottom - 3.0f, 1.0f);
 
             const auto expColour = rgbWithAlpha (expCurveRgb, showExpCurveFlag ? 0xcc : 0x4c);
             g.setColour (ink (expColour));
-            g.drawText (
+            drawText (
                 expText,
                 juce::Rectangle<float> ((float) (int) (right - 30.0f), (float) (int) (bottom - 28.0f), 28.0f, 12.0f),
-                juce::Justification::centredRight, true);
+                juce::Justification::centredRight);
             if (showExpCurveFlag)
                 strokeLine (g, right - 28.0f, bottom - 16.0f, right - 4.0f, bottom - 16.0f, 1.0f);
         }
@@ -529,9 +571,9 @@ void SorvanelExpanderAudioProcessorEditor::drawWaveform (juce::Graphics& g, juce
         {
             g.setColour (ink (juce::Colour (0xcc00ffff)));
             g.setFont (paintFonts.bold12);
-            g.drawText (pauseText,
+            drawText (pauseText,
                         juce::Rectangle<float> ((float) (int) (x + 10.0f), (float) (int) (y + 10.0f), 50.0f, 20.0f),
-                        juce::Justification::centred, true);
+                        juce::Justification::centred);
             g.setColour (ink (juce::Colour (0x4c00ffff)));
             strokeRoundedRectangle (g, {x + 2.0f, y + 2.0f, std::max (w - 4.0f, 0.0f), std::max (h - 4.0f, 0.0f)}, 2.0f, 2.0f);
         }
@@ -544,12 +586,13 @@ void SorvanelExpanderAudioProcessorEditor::drawWaveform (juce::Graphics& g, juce
         ecoToggleArea = {(int) (x + 260.0f), ty, 40, 20};
 
         g.setFont (paintFonts.bold12);
-        auto drawToggle = [this, &g, &ink] (juce::Rectangle<int> area, const juce::String& text, juce::Colour textColour,
-                                      juce::Colour outline, bool underlined, juce::Colour underline)
+        auto drawToggle = [this, &g, &ink, &drawText] (juce::Rectangle<int> area, const juce::String& text,
+                                                       juce::Colour textColour, juce::Colour outline, bool underlined,
+                                                       juce::Colour underline)
         {
             const auto a = area.toFloat();
             g.setColour (ink (textColour));
-            g.drawText (text, a, juce::Justification::centred, true);
+            drawText (text, a, juce::Justification::centred);
             g.setColour (ink (outline));
             strokeRoundedRectangle (g, a, 2.0f, 1.0f);
             if (underlined)

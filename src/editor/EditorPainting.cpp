@@ -63,32 +63,52 @@ void SorvanelExpanderAudioProcessorEditor::paint (juce::Graphics& g)
     const auto displayImageArea = display.toNearestIntEdges();
     const bool displayCoversBackground = paintShortcuts && layoutReady && display == displayImageArea.toFloat()
                                          && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+    const bool unscaled = g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+    const juce::Rectangle<int> bandArea (0, h - 253, w, 253);
+
+    // The logo, a fifth larger than the image, centred in the bottom panel's upper part. Nothing
+    // is drawn between the panel and the logo, so where the logo lies within the panel's band it
+    // is drawn into the band's kept image with it.
+    const int logoWidth = (int) (1.2 * logoImage.getWidth()), logoHeight = (int) (1.2 * logoImage.getHeight());
+    const juce::Rectangle<int> logoArea ((w - logoWidth) / 2, h + (250 - logoHeight) / 2 - 220, logoWidth, logoHeight);
+    auto drawLogo = [this, logoArea] (juce::Graphics& lg)
+    {
+        lg.drawImage (logoImage, logoArea.getX(), logoArea.getY(), logoArea.getWidth(), logoArea.getHeight(), 0, 0,
+                      logoImage.getWidth(), logoImage.getHeight());
+    };
+    bool logoDrawn = ! logoImage.isValid();
+
     g.saveState();
     if (displayCoversBackground)
         g.excludeClipRegion (displayImageArea);
     if (imagesLoaded)
     {
         g.fillAll (panelBase);
-        if (paintShortcuts && panelImage.isValid() && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
+        if (paintShortcuts && panelImage.isValid() && unscaled)
         {
             // Resampling the panel is the costliest step of a full paint: it is done once per
             // size and then copied. It is drawn at the editor's own coordinates (in a passing
             // image of the editor's size), since the resampler's rounding depends on them.
-            if (panelBandImage.getWidth() != w || panelBandEditorHeight != h)
+            const bool logoInBand = ! logoDrawn && bandArea.contains (logoArea);
+            if (panelBandImage.getWidth() != w || panelBandEditorHeight != h || panelBandHoldsLogo != logoInBand)
             {
                 juce::Image whole (juce::Image::ARGB, w, h, false);
                 {
                     juce::Graphics band (whole);
-                    band.reduceClipRegion (0, h - 253, w, 253);
+                    band.reduceClipRegion (bandArea);
                     band.fillAll (panelBase);
                     band.drawImage (panelImage, 0, h - 253, w, 253, 0, 0, panelImage.getWidth(),
                                     panelImage.getHeight());
+                    if (logoInBand)
+                        drawLogo (band);
                 }
+                panelBandHoldsLogo = logoInBand;
                 // Opaque, so kept without alpha: copied, not blended.
-                panelBandImage = whole.getClippedImage ({0, h - 253, w, 253}).convertedToFormat (juce::Image::RGB);
+                panelBandImage = whole.getClippedImage (bandArea).convertedToFormat (juce::Image::RGB);
                 panelBandEditorHeight = h;
             }
             g.drawImageAt (panelBandImage, 0, h - 253);
+            logoDrawn = logoDrawn || panelBandHoldsLogo;
         }
         else
             g.drawImage (panelImage, 0, h - 253, w, 253, 0, 0, panelImage.getWidth(), panelImage.getHeight());
@@ -115,7 +135,19 @@ void SorvanelExpanderAudioProcessorEditor::paint (juce::Graphics& g)
 
     // 2. Header band.
     const int hh = std::min (h, 70);
-    if (imagesLoaded)
+    if (imagesLoaded && paintShortcuts && unscaled && hh <= h - 253)
+    {
+        // Resampled once per size over the plain fill it lies on, then copied.
+        if (headerStillImage.getWidth() != w || headerStillImage.getHeight() != hh)
+        {
+            headerStillImage = juce::Image (juce::Image::RGB, std::max (w, 1), std::max (hh, 1), false);
+            juce::Graphics header (headerStillImage);
+            header.fillAll (panelBase);
+            header.drawImage (headerImage, 0, 0, w, hh, 0, 0, headerImage.getWidth(), headerImage.getHeight());
+        }
+        g.drawImageAt (headerStillImage, 0, 0);
+    }
+    else if (imagesLoaded)
         g.drawImage (headerImage, 0, 0, w, hh, 0, 0, headerImage.getWidth(), headerImage.getHeight());
     else
     {
@@ -136,13 +168,9 @@ void SorvanelExpanderAudioProcessorEditor::paint (juce::Graphics& g)
     g.drawText (subtitleText, juce::Rectangle<float> (0.0f, (float) titleHeight, wf, (float) (hh - titleHeight)),
                 juce::Justification::centred, true);
 
-    // 5. Logo, a fifth larger than the image, centred in the bottom panel's upper part.
-    if (logoImage.isValid())
-    {
-        const int dw = (int) (1.2 * logoImage.getWidth()), dh = (int) (1.2 * logoImage.getHeight());
-        g.drawImage (logoImage, (w - dw) / 2, h + (250 - dh) / 2 - 220, dw, dh, 0, 0, logoImage.getWidth(),
-                     logoImage.getHeight());
-    }
+    // 5. Logo, unless the band's image holds it.
+    if (! logoDrawn)
+        drawLogo (g);
 
     // 6-7. The display, the transfer curve and the meters.
     // The displays are painted twice, before and after the gloss (the second pass's texts and lines
@@ -282,7 +310,12 @@ void SorvanelExpanderAudioProcessorEditor::paint (juce::Graphics& g)
 
     // 12. The worn look.
     if (showDirtEffectFlag)
-        paintDirtEffect (g, w, h);
+    {
+        if (paintShortcuts && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
+            drawDirtLayer (g, w, h);
+        else
+            paintDirtEffect (g, w, h);
+    }
 
     // 13. The switch for the worn look.
     dirtToggleArea = {12, 48, 65, 14};
@@ -290,6 +323,53 @@ void SorvanelExpanderAudioProcessorEditor::paint (juce::Graphics& g)
     g.setColour (juce::Colour (showDirtEffectFlag ? 0x66808080 : 0xb2909090));
     g.drawText (showDirtEffectFlag ? cleanUpText : wellUsedText, dirtToggleArea.toFloat(),
                 juce::Justification::centredLeft, true);
+}
+
+void SorvanelExpanderAudioProcessorEditor::drawDirtLayer (juce::Graphics& g, int w, int h)
+{
+    const auto a = autoThresholdButton.getBounds(), b = intAutoButton.getBounds();
+    const std::array<int, 10> key { w, h, a.getX(), a.getY(), a.getWidth(), a.getHeight(),
+                                    b.getX(), b.getY(), b.getWidth(), b.getHeight() };
+    if (key != dirtLayer.key)
+    {
+        dirtLayer.key = key;
+        dirtLayer.pieces.clear();
+        if (w <= 0 || h <= 0)
+            return;
+        juce::Image image (juce::Image::ARGB, w, h, true);
+        {
+            juce::Graphics dg (image);
+            paintDirtEffect (dg, w, h);
+        }
+
+        constexpr int tile = 16;
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+        auto holdsAnything = [&pixels, w, h] (int tx, int ty)
+        {
+            for (int y = ty; y < std::min (h, ty + tile); ++y)
+                for (int x = tx; x < std::min (w, tx + tile); ++x)
+                    if (pixels.getPixelColour (x, y).getAlpha() != 0)
+                        return true;
+            return false;
+        };
+        for (int ty = 0; ty < h; ty += tile)
+            for (int tx = 0; tx < w; tx += tile)
+            {
+                if (! holdsAnything (tx, ty))
+                    continue;
+                int end = tx + tile;
+                while (end < w && holdsAnything (end, ty))
+                    end += tile;
+                const juce::Rectangle<int> run (tx, ty, std::min (end, w) - tx, std::min (h - ty, tile));
+                dirtLayer.pieces.push_back ({ image.getClippedImage (run), run.getPosition() });
+                tx = end;
+            }
+    }
+
+    g.setOpacity (1.0f); // an image is drawn in the opacity of the colour last set
+    for (const auto& [piece, at] : dirtLayer.pieces)
+        if (g.clipRegionIntersects ({ at.x, at.y, piece.getWidth(), piece.getHeight() }))
+            g.drawImageAt (piece, at.x, at.y);
 }
 
 void SorvanelExpanderAudioProcessorEditor::paintDirtEffect (juce::Graphics& g, int w, int h)

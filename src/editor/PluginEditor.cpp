@@ -2,6 +2,7 @@
 #include "NoteValueSelector.h"
 
 #include "controls/FontHelpers.h"
+#include "controls/StillComponentCache.h"
 
 #if SORVANEL_HAS_IMAGES
  #include "SorvanelImages.h"
@@ -141,6 +142,13 @@ SorvanelExpanderAudioProcessorEditor::SorvanelExpanderAudioProcessorEditor (Sorv
     // 9-10. Images and the waveform view.
     decodeImages();
     showWaveformBarsFlag = processorRef.showWaveformBars;
+
+    // Captions, buttons and selectors change only when they repaint themselves: each keeps its
+    // picture, so a paint of the window copies them. (Not the two readouts, new every tick.)
+    for (auto* child : getChildren())
+        if ((dynamic_cast<juce::Label*> (child) != nullptr && child != &inputReadout && child != &gainReadout)
+            || dynamic_cast<juce::TextButton*> (child) != nullptr || dynamic_cast<juce::ComboBox*> (child) != nullptr)
+            StillComponentCache::attach (*child, [this] { return paintShortcuts; }, nullptr);
 
     // 11. Refresh.
     startTimer (refreshIntervalMs());

@@ -286,6 +286,8 @@ public:
     void fillCurveStrokes (juce::Graphics& g, bool forTwoPasses, juce::Rectangle<int> fadeArea);
     /** The dirt effect of the worn look (panel specks, spot and edge dirt, the stain). */
     void paintDirtEffect (juce::Graphics& g, int w, int h);
+    /** paintDirtEffect through dirtLayer: drawn once, then its non-empty tiles copied. */
+    void drawDirtLayer (juce::Graphics& g, int w, int h);
     /** The input level in dB as the readouts and the hold show it. */
     float currentInputLevelDb() const;
 
@@ -293,7 +295,14 @@ public:
     PaintFonts paintFonts;
     std::vector<CurveYResult> curveYResults; // per call of drawWaveform; capacity kept
     juce::Path scratchPath;                  // reused for lines, ellipses, rectangles and the transfer curve
-    juce::Path strokedScratchPath;           // the outline of a stroked scratchPath
+
+    // strokeRoundedRectangle's outlines, by area, corner, thickness and pixel scale.
+    struct RoundedOutline
+    {
+        std::array<float, 7> key;
+        juce::Path outline;
+    };
+    std::vector<RoundedOutline> roundedOutlines;
 
     /** The shortcuts painting takes (narrowed clips, skipping what the second pass hides, reusing
         the bar image and the resampled panel); off only in tests, to show they leave every pixel
@@ -344,9 +353,22 @@ public:
     juce::Path transferCurveOutline;
     std::array<float, 9> transferCurveKey {};
 
+    // The worn look, drawn once per size and placement of the buttons it gathers around, kept as
+    // the runs of 16 x 16 tiles that hold anything (most of the window holds nothing, and
+    // blending transparent pixels costs as much as any others).
+    struct DirtLayer
+    {
+        std::array<int, 10> key {};
+        std::vector<std::pair<juce::Image, juce::Point<int>>> pieces;
+    };
+    DirtLayer dirtLayer;
+
     // The panel image resampled to the editor's size, made once per size.
     juce::Image panelBandImage;
     int panelBandEditorHeight = 0;
+    bool panelBandHoldsLogo = false; // the logo lies within the band and is drawn into its image
+    // The header band resampled to the editor's width over the fill it lies on, made once per size.
+    juce::Image headerStillImage;
     // End of display, meters and panel painting.
     //==============================================================================================
 

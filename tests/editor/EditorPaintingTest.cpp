@@ -293,6 +293,8 @@ TEST_F (EditorFixture, ResampledPanelIsReusedWithTheSamePixels)
 {
     auto& e = open();
     tick();
+    // The worn look over the panel comes from a kept layer of its own (compared in PaintShortcuts).
+    e.showDirtEffectFlag = false;
     auto band = [&e] (bool shortcuts)
     {
         e.paintShortcuts = shortcuts;
