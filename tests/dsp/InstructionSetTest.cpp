@@ -209,8 +209,8 @@ TEST (VectorMath, CurveAndGainPassesAreAccurateAndFiniteAtTheEdges)
             for (int k = 0; k < count; ++k)
             {
                 const double x = source[(size_t) k];
-                const double db = x > 1.0e-6 ? std::min (20.0 * std::log10 (x), 120.0) : -120.0;
-                ASSERT_NEAR (levels[k], db, 2.0e-5) << "input " << x;
+                const double expectedDb = x > 1.0e-6 ? std::min (20.0 * std::log10 (x), 120.0) : -120.0;
+                ASSERT_NEAR (levels[k], expectedDb, 2.0e-5) << "input " << x;
                 const double e = levels[k] + 60.0; // the curve from the level the pass reports
                 const double gain = e > 0.0 ? std::min (2.0 * e * std::pow (std::min (1.0, e / 40.0), (double) exponent), 100.0) : 0.0;
                 ASSERT_NEAR (gains[k], gain, 2.0e-5 + 1.0e-6 * gain) << "input " << x;
