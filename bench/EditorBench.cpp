@@ -122,6 +122,7 @@ void reportRegion (benchmark::State& state, const OpenEditor& open)
     for (auto r : open.repaintRegions)
         pixels += (double) r.getWidth() * r.getHeight();
     state.counters["repaintedPixels"] = pixels;
+    state.counters["rectangles"] = open.repaintRegions.getNumRectangles();
 }
 
 // A real tick while the host plays: the display moves 4 points and the meters move; only the

@@ -405,11 +405,31 @@ void SorvanelExpanderAudioProcessorEditor::drawWaveform (juce::Graphics& g, juce
     }
 
     const juce::Rectangle<int> fadeArea ((int) x, (int) y, 50, Hp);
+    auto fillFade = [fadeArea, x, y] (juce::Graphics& fg)
+    {
+        fg.setGradientFill (juce::ColourGradient (displayBackground, x, y, displayBackground.withAlpha ((juce::uint8) 0),
+                                                  x + 50.0f, y, false));
+        fg.fillRect (fadeArea);
+    };
     auto drawFade = [&]
     {
-        g.setGradientFill (juce::ColourGradient (displayBackground, x, y, displayBackground.withAlpha ((juce::uint8) 0),
-                                                 x + 50.0f, y, false));
-        g.fillRect (fadeArea);
+        // The gradient is the same along every row: it is filled once per size into an image
+        // (at the same pixel offsets, so with the same values) and copied from then on.
+        if (! paintShortcuts || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f
+            || (float) fadeArea.getX() != x || (float) fadeArea.getY() != y || fadeArea.isEmpty())
+        {
+            fillFade (g);
+            return;
+        }
+        if (fadeStripImage.getBounds() != fadeArea.withZeroOrigin())
+        {
+            fadeStripImage = juce::Image (juce::Image::ARGB, fadeArea.getWidth(), fadeArea.getHeight(), true);
+            juce::Graphics fg (fadeStripImage);
+            fg.setOrigin (-fadeArea.getPosition());
+            fillFade (fg);
+        }
+        g.setOpacity (1.0f);
+        g.drawImageAt (fadeStripImage, fadeArea.getX(), fadeArea.getY());
     };
 
     // 4. Curve points, clipped at the display's sides only.

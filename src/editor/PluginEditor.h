@@ -303,6 +303,7 @@ public:
         juce::Path outline;
     };
     std::vector<RoundedOutline> roundedOutlines;
+    juce::Image fadeStripImage; // the display's fading strip, filled once per size
 
     /** The shortcuts painting takes (narrowed clips, skipping what the second pass hides, reusing
         the bar image and the resampled panel); off only in tests, to show they leave every pixel
