@@ -568,9 +568,12 @@ protected:
 
 TEST_F (RenderToolStandardInput, AnEndlessStandardInputStopsAtTheCapAndLeavesNothing)
 {
-    const juce::int64 cap = ((juce::int64) 1 << 32) + (1 << 20);
+    // The renderer takes a smaller cap from its environment, so the test copies 16 MiB, not 4 GiB.
+    const juce::int64 cap = 16 << 20;
     const auto log = dir.getChildFile ("log.txt");
+    ::setenv ("SORVANEL_RENDER_STDIN_CAP", juce::String (cap).toRawUTF8(), 1);
     const auto pid = spawnRender ({ "-", "-o", path ("o.wav"), "--quiet" }, "/dev/zero", log.getFullPathName());
+    ::unsetenv ("SORVANEL_RENDER_STDIN_CAP");
     ASSERT_GT (pid, 0);
     juce::int64 largest = 0;
     const auto status = waitForRender (pid, 300.0,
@@ -582,7 +585,7 @@ TEST_F (RenderToolStandardInput, AnEndlessStandardInputStopsAtTheCapAndLeavesNot
     ASSERT_TRUE (status.has_value()) << "still copying; " << largest << " bytes in the temporary folder";
     const auto output = log.loadFileAsString();
     EXPECT_TRUE (WIFEXITED (*status) && WEXITSTATUS (*status) == 3) << *status << "\n" << output;
-    EXPECT_TRUE (output.contains ("standard input holds more than 4 GiB")) << output;
+    EXPECT_TRUE (output.contains ("standard input holds more than " + juce::String (cap) + " bytes")) << output;
     EXPECT_EQ (filesIn (tmp), juce::StringArray()) << bytesIn (tmp);
     EXPECT_FALSE (dir.getChildFile ("o.wav").exists());
 }

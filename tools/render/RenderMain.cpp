@@ -389,9 +389,18 @@ int render (const RenderOptions& options)
 // and copying an endless stream would fill the disk.
 constexpr juce::int64 maxStandardInputBytes = ((juce::int64) 1 << 32) + (1 << 20);
 
+// The cap, unless SORVANEL_RENDER_STDIN_CAP sets a smaller one (the tests try the cap with a few
+// megabytes rather than copying 4 GiB).
+juce::int64 standardInputCap()
+{
+    const auto given = juce::SystemStats::getEnvironmentVariable ("SORVANEL_RENDER_STDIN_CAP", {}).getLargeIntValue();
+    return given > 0 && given < maxStandardInputBytes ? given : maxStandardInputBytes;
+}
+
 // Reads standard input into a temporary file, so it is checked and read like any input.
 std::unique_ptr<ScratchFile> takeStandardInput (RenderOptions& options)
 {
+    const auto cap = standardInputCap();
     auto file = std::make_unique<ScratchFile> (".wav");
     juce::FileOutputStream out (file->getFile());
     if (! out.openedOk())
@@ -401,9 +410,11 @@ std::unique_ptr<ScratchFile> takeStandardInput (RenderOptions& options)
     for (size_t n; (n = std::fread (chunk.data(), 1, chunk.size(), stdin)) > 0;)
     {
         total += (juce::int64) n;
-        if (total > maxStandardInputBytes)
-            throw RenderError { "standard input holds more than 4 GiB, more than a WAV file can describe; "
-                                "give a longer recording as a file (RF64 or FLAC)",
+        if (total > cap)
+            throw RenderError { "standard input holds more than "
+                                    + (cap == maxStandardInputBytes ? juce::String ("4 GiB, more than a WAV file can describe")
+                                                                    : juce::String (cap) + " bytes")
+                                    + "; give a longer recording as a file (RF64 or FLAC)",
                                 exitcodes::input };
         if (! out.write (chunk.data(), n))
             throw RenderError { "cannot keep standard input in a temporary file (disk full?)", exitcodes::input };
