@@ -34,6 +34,17 @@ bool isReservedWindowsName (const juce::String& name)
            && stem.getLastCharacter() >= '1' && stem.getLastCharacter() <= '9';
 }
 #endif
+
+// File::replaceWithData reports success for a buffered write that failed (a full disk), so the
+// bytes are written, flushed and counted here.
+bool writeWholeFile (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    juce::FileOutputStream out (file);
+    if (! out.openedOk() || ! out.write (bytes.getData(), bytes.getSize()))
+        return false;
+    out.flush();
+    return out.getStatus().wasOk() && file.getSize() == (juce::int64) bytes.getSize();
+}
 } // namespace
 
 juce::File PresetManager::getUserPresetFolder() { return presetBaseFolder ("SORVANEL_PROJECT", "User"); }
@@ -96,11 +107,12 @@ void PresetManager::migrateLegacyFolder (const juce::File& legacyFolder, const j
         // stays where it is. The copy goes beside the target and is renamed: a failed or
         // interrupted copy never leaves a half file behind (the temporary file goes with it).
         juce::MemoryBlock bytes;
-        if (inputguard::readFile (source, bytes, inputguard::maxDocumentBytes, inputguard::Links::refused()).isNotEmpty())
+        const auto links = inputguard::Links::refused();
+        if (inputguard::readFile (source, bytes, inputguard::maxDocumentBytes, links).isNotEmpty() || bytes.isEmpty())
             continue;
 
         juce::TemporaryFile temporary (target);
-        if (temporary.getFile().replaceWithData (bytes.getData(), bytes.getSize()))
+        if (writeWholeFile (temporary.getFile(), bytes))
             temporary.overwriteTargetFileWithTemporary();
     }
 }

@@ -102,18 +102,29 @@ juce::String PresetManager::readPresetFile (const juce::File& file, bool fromAny
             tree.setProperty (root.getAttributeName (i), root.getAttributeValue (i), nullptr);
 
     juce::StringArray clamped;
+    juce::StringPairArray notNumbers { false }; // id, the first text given for it that is no number
     for (auto* child : root.getChildWithTagNameIterator (paramType.toString()))
     {
         const auto id = child->getStringAttribute (idProperty);
         auto* param = parameters.getParameter (id);
         if (param == nullptr || tree.getChildWithProperty (idProperty, id).isValid())
             continue;
-        const auto value = inputguard::parseNumber (child->getStringAttribute (valueProperty), true);
+        const auto text = child->getStringAttribute (valueProperty);
+        const auto value = inputguard::parseNumber (text, true);
         if (! value.has_value() || ! std::isfinite (*value))
+        {
+            if (! notNumbers.containsKey (id))
+                notNumbers.set (id, text);
             continue;
+        }
         const auto inRange = inputguard::valueInRange (*param, *value, clamped);
         tree.appendChild (juce::ValueTree (paramType, { { idProperty, id }, { valueProperty, (double) inRange } }), nullptr);
     }
+
+    // Left out of the tree, so a load keeps the parameter where it is; said, as a clamp is.
+    for (const auto& id : notNumbers.getAllKeys())
+        if (! tree.getChildWithProperty (idProperty, id).isValid())
+            clamped.add (inputguard::notANumberNote (id, notNumbers[id], "its current value"));
 
     presets.add ({ name, category, tree, false, clamped });
     return {};
@@ -184,7 +195,7 @@ bool PresetManager::loadPreset (const juce::String& nameToLoad)
     return true;
 }
 
-juce::String PresetManager::loadPresetFile (const juce::File& file)
+juce::String PresetManager::loadPresetFile (const juce::File& file, juce::StringArray& notes)
 {
     // Read into the list, installed, then taken out again: the list holds the library's presets.
     const int before = presets.size();
@@ -192,6 +203,7 @@ juce::String PresetManager::loadPresetFile (const juce::File& file)
         return reason;
     const auto preset = presets.getLast();
     presets.removeRange (before, presets.size() - before);
+    notes = preset.clampedValues;
 
     parameters.replaceState (withUnsetParametersKept (preset.state));
     setCurrentPresetName (preset.name);

@@ -24,7 +24,7 @@ public:
         juce::String category; // "Factory", "User" or a file's own category
         juce::ValueTree state; // a complete parameter tree of type SorvanelExpander
         bool isFactory = false;
-        juce::StringArray clampedValues; // values the file held outside their parameter's range
+        juce::StringArray clampedValues; // values the file held outside their parameter's range, or not as numbers
     };
 
     /** A file in the User folder that the last scan left out, and why. */
@@ -112,8 +112,9 @@ public:
 
     /** Reads a preset file from anywhere (links followed) with the checks the library's own files
         get, and installs it as loadPreset does; the list is left as it is. Returns why the file
-        was refused, or an empty string when it was loaded. */
-    juce::String loadPresetFile (const juce::File& file);
+        was refused, or an empty string when it was loaded; `notes` receives what a loaded file's
+        values needed (the Preset's clampedValues). */
+    juce::String loadPresetFile (const juce::File& file, juce::StringArray& notes);
 
     /** Deletes the file of the first user preset of that exact name. Refuses (false) factory
         presets, unknown names and names that do not address a file inside the User folder. When

@@ -487,4 +487,11 @@ float valueInRange (const juce::RangedAudioParameter& param, double value, juce:
                    + juce::String (range.end) + ", clamped to " + juce::String (clamped));
     return (float) clamped;
 }
+
+juce::String notANumberNote (const juce::String& id, const juce::String& text, const juce::String& keptAt)
+{
+    constexpr int longest = 40; // a value is a short number; the note need not repeat a long text
+    const auto shown = text.length() > longest ? text.substring (0, longest) + "..." : text;
+    return id + " \"" + shown + "\" is not a number, kept at " + keptAt;
+}
 } // namespace inputguard

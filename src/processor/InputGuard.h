@@ -79,4 +79,8 @@ std::optional<double> parseNumber (const juce::String& text, bool wholeText);
 /** A finite number from a file as a value of the parameter: brought into its range as the host
     and the renderer's --set would have it, with a note for the user when it was outside. */
 float valueInRange (const juce::RangedAudioParameter& param, double value, juce::StringArray& notes);
+
+/** The note for a value from a file that is no number: `id "text" is not a number, kept at
+    <keptAt>`, with a long text shortened. */
+juce::String notANumberNote (const juce::String& id, const juce::String& text, const juce::String& keptAt);
 } // namespace inputguard

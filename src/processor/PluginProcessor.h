@@ -78,7 +78,7 @@ public:
     {
         juce::String refusal;               // why nothing was restored, or empty
         juce::String parametersKeptBecause; // why the parameter values were not taken over, or empty
-        juce::StringArray clampedValues;    // values brought into their parameter's range
+        juce::StringArray clampedValues;    // values brought into their parameter's range, or kept for want of a number
     };
 
     /** Message thread. */

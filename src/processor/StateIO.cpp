@@ -318,7 +318,13 @@ juce::ValueTree SorvanelExpanderAudioProcessor::buildRestoredTree (const juce::X
         else if (const auto number = readParameterValue (storedValues[(size_t) ranged->getParameterIndex()]))
             value = (double) inputguard::valueInRange (*ranged, *number, lastRestoreReport.clampedValues); // a number, never text to re-read
         else
+        {
             value = ranged->convertFrom0to1 (ranged->getValue());
+            const auto index = (size_t) ranged->getParameterIndex();
+            if (found[index])
+                lastRestoreReport.clampedValues.add (
+                    inputguard::notANumberNote (ranged->paramID, storedValues[index], juce::String ((double) value)));
+        }
 
         tree.appendChild (juce::ValueTree (paramType, { { idProperty, ranged->paramID }, { valueProperty, value } }),
                           nullptr);

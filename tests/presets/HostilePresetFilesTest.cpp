@@ -3,6 +3,7 @@
 
 #include "PresetTestSupport.h"
 #include "processor/InputGuard.h"
+#include "support/FileSizeLimit.h"
 #include "support/HostileInputs.h"
 
 #include <fstream>
@@ -109,9 +110,58 @@ TEST_F (HostilePresetFiles, OutOfRangeValuesAreClampedAndNoted)
 
     const auto& wild = lib.presets.getReference (0);
     ASSERT_EQ (wild.name, "Wild");
-    ASSERT_EQ (wild.clampedValues.size(), 2) << wild.clampedValues.joinIntoString ("; ");
+    ASSERT_EQ (wild.clampedValues.size(), 3) << wild.clampedValues.joinIntoString ("; ");
     EXPECT_TRUE (wild.clampedValues[0].startsWith ("threshold -900 is outside"));
     EXPECT_TRUE (wild.clampedValues[1].startsWith ("mix "));
+    EXPECT_EQ (wild.clampedValues[2], "ratio \"fast\" is not a number, kept at its current value");
+}
+
+// A value that is no number is noted only when no later PARAM of that id gives one: what the
+// note says (kept) must be what happens.
+TEST_F (HostilePresetFiles, ANoteForAValueThatIsNoNumberSaysWhatHappened)
+{
+    const std::pair<const char*, juce::StringArray> cases[] {
+        { "<PARAM id=\"ratio\" value=\"loud\"/><PARAM id=\"ratio\" value=\"3\"/>", {} },
+        { "<PARAM id=\"ratio\" value=\"loud\"/><PARAM id=\"ratio\" value=\"soft\"/>",
+          { "ratio \"loud\" is not a number, kept at its current value" } },
+        { "<PARAM id=\"ratio\"/>", { "ratio \"\" is not a number, kept at its current value" } },
+        { "<PARAM id=\"Ratio\" value=\"x\"/>", {} }, // no such parameter: nothing to keep
+    };
+    for (const auto& [params, notes] : cases)
+    {
+        const auto text = juce::String ("<SorvanelExpander presetName=\"One\">") + params + "</SorvanelExpander>";
+        const auto file = writeFile (home, "one.svpreset", text);
+        juce::StringArray got;
+        EXPECT_EQ (library().loadPresetFile (file, got), "") << params;
+        EXPECT_EQ (got, notes) << params << "\n" << got.joinIntoString ("; ");
+    }
+
+    // A long text is shortened in the note.
+    const auto longText = juce::String::repeatedString ("x", 5000);
+    const auto file = writeFile (home, "long.svpreset",
+                                 "<SorvanelExpander><PARAM id=\"mix\" value=\"" + longText + "\"/></SorvanelExpander>");
+    juce::StringArray got;
+    EXPECT_EQ (library().loadPresetFile (file, got), "");
+    ASSERT_EQ (got.size(), 1);
+    EXPECT_LT (got[0].length(), 100) << got[0];
+}
+
+// --preset-file reports what it brought into range, as a preset from the library does.
+TEST_F (HostilePresetFiles, APresetFileFromAnywhereReportsItsClampedValues)
+{
+    const auto file = writeFile (home, "wide.svpreset", "<SorvanelExpander presetName=\"Wide\">"
+                                                        "<PARAM id=\"threshold\" value=\"999\"/></SorvanelExpander>");
+    juce::StringArray notes;
+    ASSERT_EQ (library().loadPresetFile (file, notes), "");
+    EXPECT_EQ (param ("threshold"), processor().parameters.getParameter ("threshold")->getNormalisableRange().end);
+    ASSERT_EQ (notes.size(), 1) << notes.joinIntoString ("; ");
+    EXPECT_TRUE (notes[0].startsWith ("threshold 999 is outside")) << notes[0];
+
+    // A refused file gives its reason and no notes.
+    const auto refused = writeFile (home, "other.svpreset", "<OtherPlugin/>");
+    notes.clear();
+    EXPECT_TRUE (library().loadPresetFile (refused, notes).contains ("<OtherPlugin>"));
+    EXPECT_TRUE (notes.isEmpty());
 }
 
 TEST_F (HostilePresetFiles, MigrationCopiesOnlyRegularFilesOfAPresetsSize)
@@ -141,4 +191,28 @@ TEST_F (HostilePresetFiles, MigrationCopiesOnlyRegularFilesOfAPresetsSize)
     EXPECT_TRUE (legacy.getChildFile ("zero.svpreset").isSymbolicLink());
     EXPECT_EQ (legacy.getChildFile ("huge.svpreset").getSize(), 50 << 20);
     EXPECT_EQ (userNames(), juce::StringArray { "Good" });
+}
+
+// A copy that cannot be written whole (a full disk) leaves nothing in the User folder, so the
+// next library copies it again once there is room. The write fails here through a file size
+// limit: open succeeds and the bytes do not all arrive, as on a full disk.
+TEST_F (HostilePresetFiles, AMigrationCopyThatFailsLeavesNothingAndIsTriedAgain)
+{
+    const auto legacy = PresetManager::getLegacyUserPresetFolder();
+    ASSERT_TRUE (legacy.createDirectory().wasOk());
+    writeFile (legacy, "Good.svpreset", presetXml ("presetName=\"Good\"", -33.0f));
+    ASSERT_GT (legacy.getChildFile ("Good.svpreset").getSize(), 64);
+
+    {
+        FileSizeLimit limit (64);
+        ASSERT_TRUE (limit.ok);
+        library();
+    }
+    EXPECT_EQ (userFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0)
+        << filesUnderHome().joinIntoString ("\n");
+    EXPECT_TRUE (userNames().isEmpty());
+
+    SorvanelExpanderAudioProcessor again;
+    ASSERT_TRUE (again.getPresetManager().loadPreset ("Good"));
+    EXPECT_NEAR (again.parameters.getRawParameterValue ("threshold")->load(), -33.0f, 1e-4f);
 }

@@ -578,6 +578,17 @@ TEST (PluginState, TheRestoreReportSaysWhatHappened)
     ASSERT_EQ (report.clampedValues.size(), 2) << report.clampedValues.joinIntoString ("; ");
     EXPECT_TRUE (report.clampedValues[0].startsWith ("threshold -900 is outside"));
 
+    // A value that is no number keeps the parameter where it is, and the report says at what.
+    target.set ("ratio", 4.0f);
+    auto wordy = decode (sourceBlob());
+    wordy->getChildByAttribute ("id", "ratio")->setAttribute ("value", "loud");
+    restoreState (*target.proc, encode (*wordy));
+    EXPECT_NEAR (target.get ("ratio"), 4.0f, 1e-4f);
+    ASSERT_EQ (report.clampedValues.size(), 1) << report.clampedValues.joinIntoString ("; ");
+    const juce::String kept = "ratio \"loud\" is not a number, kept at ";
+    EXPECT_TRUE (report.clampedValues[0].startsWith (kept)) << report.clampedValues[0];
+    EXPECT_NEAR (report.clampedValues[0].fromFirstOccurrenceOf (kept, false, false).getDoubleValue(), 4.0, 1e-4);
+
     auto foreign = decode (sourceBlob());
     foreign->setTagName ("OtherPlugin");
     restoreState (*target.proc, encode (*foreign));

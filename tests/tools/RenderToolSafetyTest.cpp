@@ -3,15 +3,21 @@
 // there before is replaced or destroyed.
 
 #include "RenderToolSupport.h"
+#include "support/FileSizeLimit.h"
 #include "support/HostileInputs.h"
 
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 
 extern char** environ;
@@ -79,6 +85,61 @@ juce::StringArray filesIn (const juce::File& dir)
         names.add (f.getFileName());
     names.sort (false);
     return names;
+}
+
+// The renderer started in the background: standard input from `inputPath`, standard output and
+// error into `outputPath`, its address space capped at 4 GB so that a read without end fails the
+// test instead of exhausting the machine.
+pid_t spawnRender (const juce::StringArray& args, const juce::String& inputPath, const juce::String& outputPath)
+{
+    std::vector<std::string> strings { SORVANEL_RENDER_BINARY };
+    for (const auto& a : args)
+        strings.push_back (a.toStdString());
+    std::vector<char*> argv;
+    for (auto& a : strings)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 0, inputPath.toRawUTF8(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 1, outputPath.toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+    pid_t pid = 0;
+    const int result = ::posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    if (result != 0)
+        return -1;
+    const rlimit memory { (rlim_t) 4 << 30, (rlim_t) 4 << 30 };
+    ::prlimit (pid, RLIMIT_AS, &memory, nullptr);
+    return pid;
+}
+
+// Waits for the process until it ends, `seconds` pass or `giveUp` says so; then it is killed.
+// Returns the wait status, or nothing when it had to be killed.
+std::optional<int> waitForRender (pid_t pid, double seconds, const std::function<bool()>& giveUp = {})
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+    for (int status = 0;;)
+    {
+        if (::waitpid (pid, &status, WNOHANG) == pid)
+            return status;
+        if (juce::Time::getMillisecondCounterHiRes() > end || (giveUp && giveUp()))
+        {
+            ::kill (pid, SIGKILL);
+            ::waitpid (pid, &status, 0);
+            return std::nullopt;
+        }
+        juce::Thread::sleep (20);
+    }
+}
+
+juce::int64 bytesIn (const juce::File& folder)
+{
+    juce::int64 total = 0;
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, true, "*"))
+        total += f.getSize();
+    return total;
 }
 
 class RenderToolSafety : public RenderTool
@@ -351,4 +412,243 @@ TEST_F (RenderToolSafety, ASignalMidRenderLeavesNoTemporaryFile)
         EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == signalNumber) << status;
         EXPECT_EQ (filesIn (dir), juce::StringArray { "home" }) << signalNumber;
     }
+}
+
+// An automation file is read like every other file the renderer is given: a FIFO, a device or a
+// file beyond the cap is refused at once, not read for ever.
+TEST_F (RenderToolSafety, AnAutomationFileThatIsNoRegularFileOrTooLargeIsRefused)
+{
+    ASSERT_EQ (::mkfifo (path ("a.fifo").toRawUTF8(), 0600), 0);
+    ASSERT_EQ (::symlink ("/dev/zero", path ("zero.csv").toRawUTF8()), 0);
+    {
+        std::ofstream huge (path ("huge.csv").toRawUTF8());
+        huge << "threshold,0,-30\n";
+    }
+    ASSERT_EQ (::truncate (path ("huge.csv").toRawUTF8(), 200 << 20), 0);
+
+    const std::pair<juce::String, const char*> cases[] {
+        { path ("a.fifo"), "is a FIFO" },
+        { "/dev/zero", "is a device" },
+        { path ("zero.csv"), "is a device" },
+        { path ("huge.csv"), "is larger than" },
+        { path ("missing.csv"), "does not exist" },
+    };
+    for (const auto& [file, reason] : cases)
+    {
+        const auto log = dir.getChildFile ("log.txt");
+        const auto pid = spawnRender ({ "--demo", "--automate-file", file, "-o", path ("o.wav"), "--quiet" },
+                                      "/dev/null", log.getFullPathName());
+        ASSERT_GT (pid, 0);
+        const auto status = waitForRender (pid, 60.0);
+        ASSERT_TRUE (status.has_value()) << file << ": still reading after a minute";
+        const auto output = log.loadFileAsString();
+        EXPECT_TRUE (WIFEXITED (*status) && WEXITSTATUS (*status) == 4) << file << " " << *status << "\n" << output;
+        EXPECT_TRUE (output.contains ("cannot read automation file " + file + ": it " + reason)) << output;
+        EXPECT_FALSE (dir.getChildFile ("o.wav").exists()) << file;
+    }
+    struct stat info {};
+    EXPECT_TRUE (::stat (path ("a.fifo").toRawUTF8(), &info) == 0 && S_ISFIFO (info.st_mode));
+}
+
+// No output replaces a file the settings come from: the --preset-file and the --automate-file are
+// refused as targets as the input and the --state file are.
+TEST_F (RenderToolSafety, NoOutputReplacesThePresetFileOrTheAutomationFile)
+{
+    const auto input = dir.getChildFile ("in.wav");
+    writeWav (input, drumLike (2, 4800), 48000.0, 16);
+    const auto preset = dir.getChildFile ("p.svpreset");
+    const auto automation = dir.getChildFile ("a.csv");
+    const juce::String presetText =
+        "<SorvanelExpander presetName=\"P\"><PARAM id=\"threshold\" value=\"-30\"/></SorvanelExpander>";
+    const juce::String automationText = "threshold,0,-30\nthreshold,0.05,-20\n";
+
+    const std::tuple<const juce::File&, const char*, const char*> sources[] {
+        { preset, "--preset-file", "the preset file" },
+        { automation, "--automate-file", "the automation file" },
+    };
+    for (const auto& [source, option, what] : sources)
+    {
+        const juce::StringArray uses { option, source.getFullPathName() };
+        const juce::StringArray targets[] {
+            { "-o", path ("o.wav"), "--png", source.getFullPathName() },
+            { "-o", path ("o.wav"), "--plot", source.getFullPathName() },
+            { "-o", path ("o.wav"), "--save-state", source.getFullPathName() },
+            { "-o", source.getFullPathName(), "--format", "wav" },
+        };
+        for (const auto& target : targets)
+        {
+            ASSERT_TRUE (preset.replaceWithText (presetText));
+            ASSERT_TRUE (automation.replaceWithText (automationText, false, false, "\n"));
+            dir.getChildFile ("o.wav").deleteFile();
+            juce::StringArray args { input.getFullPathName(), "--quiet" };
+            args.addArray (uses);
+            args.addArray (target);
+            const auto r = runRender (args);
+            EXPECT_EQ (r.exitCode, 5) << args.joinIntoString (" ") << "\n" << r.output;
+            EXPECT_TRUE (r.output.contains ("it is " + juce::String (what)))
+                << args.joinIntoString (" ") << "\n" << r.output;
+            EXPECT_FALSE (dir.getChildFile ("o.wav").exists()) << args.joinIntoString (" ");
+            EXPECT_EQ (preset.loadFileAsString(), presetText);
+            EXPECT_EQ (automation.loadFileAsString(), automationText);
+        }
+    }
+}
+
+// A --png, --plot or --save-state file that cannot be written whole (a full disk; here a file
+// size limit, which fails the writes the same way) is an output error, and a file that was
+// there keeps its content.
+TEST_F (RenderToolSafety, AWriteThatFailsIsAnErrorAndLeavesTheOldFile)
+{
+    // An output small enough to be written whole under the limit: 100 mono frames at 16 bits.
+    const auto input = dir.getChildFile ("in.wav");
+    writeWav (input, drumLike (1, 100), 48000.0, 16);
+    const auto out = dir.getChildFile ("o.wav");
+    const auto old = dir.getChildFile ("old");
+
+    for (const char* option : { "--png", "--plot", "--save-state" })
+        for (const bool existed : { true, false })
+        {
+            old.deleteFile();
+            out.deleteFile();
+            if (existed)
+                ASSERT_TRUE (old.replaceWithText ("what was there before"));
+            RunResult r;
+            {
+                FileSizeLimit limit (1024);
+                ASSERT_TRUE (limit.ok);
+                r = runRender ({ input.getFullPathName(), "-o", out.getFullPathName(), "--bits", "16", "--quiet",
+                                 option, old.getFullPathName() });
+            }
+            EXPECT_EQ (r.exitCode, 5) << option << "\n" << r.output;
+            EXPECT_TRUE (r.output.contains ("failed (disk full?)")) << option << "\n" << r.output;
+            EXPECT_FALSE (r.output.contains ("Wrote " + old.getFullPathName())) << option << "\n" << r.output;
+            if (existed)
+                EXPECT_EQ (old.loadFileAsString(), "what was there before") << option;
+            else
+                EXPECT_FALSE (old.exists()) << option;
+            for (const auto& name : filesIn (dir))
+                EXPECT_FALSE (name.contains ("_temp")) << option << ": " << name;
+        }
+
+    // With room to write, the same run writes the file (the limit, not the options, failed it).
+    const auto r = runRender ({ input.getFullPathName(), "-o", out.getFullPathName(), "--bits", "16", "--quiet",
+                                "--save-state", old.getFullPathName() });
+    EXPECT_EQ (r.exitCode, 0) << r.output;
+    EXPECT_GT (old.getSize(), 1024);
+}
+
+// Standard input is copied into a temporary file up to a cap (the most a WAV header describes),
+// and that file, like the one an output to standard output goes through, is removed when a
+// signal stops the renderer.
+class RenderToolStandardInput : public RenderToolSafety
+{
+protected:
+    void SetUp() override
+    {
+        RenderToolSafety::SetUp();
+        if (const char* t = std::getenv ("TMPDIR"))
+            savedTmp = t;
+        tmp = dir.getChildFile ("tmp");
+        ASSERT_TRUE (tmp.createDirectory());
+        setenv ("TMPDIR", tmp.getFullPathName().toRawUTF8(), 1);
+    }
+
+    void TearDown() override
+    {
+        if (savedTmp.has_value())
+            setenv ("TMPDIR", savedTmp->c_str(), 1);
+        else
+            unsetenv ("TMPDIR");
+        RenderToolSafety::TearDown();
+    }
+
+    std::optional<std::string> savedTmp;
+    juce::File tmp;
+};
+
+TEST_F (RenderToolStandardInput, AnEndlessStandardInputStopsAtTheCapAndLeavesNothing)
+{
+    // The renderer takes a smaller cap from its environment, so the test copies 16 MiB, not 4 GiB.
+    const juce::int64 cap = 16 << 20;
+    const auto log = dir.getChildFile ("log.txt");
+    ::setenv ("SORVANEL_RENDER_STDIN_CAP", juce::String (cap).toRawUTF8(), 1);
+    const auto pid = spawnRender ({ "-", "-o", path ("o.wav"), "--quiet" }, "/dev/zero", log.getFullPathName());
+    ::unsetenv ("SORVANEL_RENDER_STDIN_CAP");
+    ASSERT_GT (pid, 0);
+    juce::int64 largest = 0;
+    const auto status = waitForRender (pid, 300.0,
+                                       [&]
+                                       {
+                                           largest = std::max (largest, bytesIn (tmp));
+                                           return largest > cap + (64 << 20);
+                                       });
+    ASSERT_TRUE (status.has_value()) << "still copying; " << largest << " bytes in the temporary folder";
+    const auto output = log.loadFileAsString();
+    EXPECT_TRUE (WIFEXITED (*status) && WEXITSTATUS (*status) == 3) << *status << "\n" << output;
+    EXPECT_TRUE (output.contains ("standard input holds more than " + juce::String (cap) + " bytes")) << output;
+    EXPECT_EQ (filesIn (tmp), juce::StringArray()) << bytesIn (tmp);
+    EXPECT_FALSE (dir.getChildFile ("o.wav").exists());
+}
+
+TEST_F (RenderToolStandardInput, ASignalLeavesNoCopyOfStandardInputOrOfTheOutput)
+{
+    // Two minutes in blocks of one sample, far longer than the test waits; and /dev/zero, which
+    // is still being copied when the signal comes.
+    const auto input = home.getChildFile ("long.wav");
+    writeWav (input, drumLike (1, 48000 * 120), 48000.0, 16);
+    struct Case
+    {
+        juce::String standardInput;
+        juce::StringArray args;
+        int temporaries; // the copy of standard input, and the output's file when it goes to standard output
+    };
+    const Case cases[] {
+        { input.getFullPathName(), { "-", "-o", "-", "--block", "1", "--quiet" }, 2 },
+        { input.getFullPathName(), { "-", "-o", path ("o.wav"), "--block", "1", "--quiet" }, 1 },
+        { "/dev/zero", { "-", "-o", path ("o.wav"), "--quiet" }, 1 },
+    };
+    for (const auto& c : cases)
+        for (int signalNumber : { SIGINT, SIGTERM })
+        {
+            const auto pid = spawnRender (c.args, c.standardInput, path ("stdout.wav"));
+            ASSERT_GT (pid, 0);
+            bool sawTemporaries = false;
+            for (int i = 0; i < 600 && ! sawTemporaries; ++i)
+            {
+                juce::Thread::sleep (50);
+                sawTemporaries = filesIn (tmp).size() >= c.temporaries && bytesIn (tmp) > 0;
+            }
+            EXPECT_TRUE (sawTemporaries) << c.args.joinIntoString (" ") << ": " << filesIn (tmp).joinIntoString (", ");
+            ::kill (pid, signalNumber);
+            const auto status = waitForRender (pid, 60.0);
+            ASSERT_TRUE (status.has_value());
+            EXPECT_TRUE (WIFSIGNALED (*status) && WTERMSIG (*status) == signalNumber) << *status;
+            EXPECT_EQ (filesIn (tmp), juce::StringArray())
+                << c.standardInput << " " << c.args.joinIntoString (" ") << ", signal " << signalNumber;
+            tmp.deleteRecursively();
+            tmp.createDirectory();
+            EXPECT_FALSE (dir.getChildFile ("o.wav").exists());
+        }
+}
+
+// --preset-file says what it clamped, as --preset and --state do.
+TEST_F (RenderToolSafety, APresetFileSaysWhatItClampedAndWhatWasNoNumber)
+{
+    const auto preset = dir.getChildFile ("wide.svpreset");
+    ASSERT_TRUE (preset.replaceWithText ("<SorvanelExpander presetName=\"Wide\"><PARAM id=\"threshold\" value=\"999\"/>"
+                                         "<PARAM id=\"ratio\" value=\"loud\"/></SorvanelExpander>"));
+    const auto r = runRender ({ "--demo", "--preset-file", preset.getFullPathName(), "--print-settings" });
+    EXPECT_EQ (r.exitCode, 0) << r.output;
+    for (const char* note : { "warning: wide.svpreset: threshold 999 is outside -60 to 0, clamped to 0",
+                              "warning: wide.svpreset: ratio \"loud\" is not a number, kept at its current value" })
+        EXPECT_TRUE (r.output.contains (note)) << note << "\n" << r.output;
+
+    // The same words for a state, with the value the parameter kept.
+    auto state = hostile::stateBlob ("<SorvanelExpander pluginVersion=\"3.4.0\">"
+                                     "<PARAM id=\"ratio\" value=\"loud\"/></SorvanelExpander>");
+    const auto stateFile = dir.getChildFile ("st.bin");
+    ASSERT_TRUE (stateFile.replaceWithData (state.getData(), state.getSize()));
+    const auto s = runRender ({ "--demo", "--state", stateFile.getFullPathName(), "-o", path ("o.wav"), "--quiet" });
+    EXPECT_EQ (s.exitCode, 0) << s.output;
+    EXPECT_TRUE (s.output.contains ("warning: st.bin: ratio \"loud\" is not a number, kept at 2")) << s.output;
 }

@@ -2,6 +2,8 @@
 
 #include "RenderOptions.h"
 
+#include "processor/InputGuard.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -90,15 +92,14 @@ AutomationLane parseAutomationArgument (const juce::String& text)
 
 std::vector<AutomationLane> readAutomationFile (const juce::File& file)
 {
-    constexpr juce::int64 maxBytes = 4 << 20;
-    if (! file.existsAsFile())
-        throw RenderError { "cannot read automation file " + file.getFullPathName() + ": it does not exist", exitcodes::setting };
-    if (file.getSize() > maxBytes)
-        throw RenderError { "automation file " + file.getFileName() + " is larger than 4 MB", exitcodes::setting };
-
+    // Read like every other file the renderer is handed: a regular file only (a FIFO would wait
+    // for a writer for ever, a device never ends), never more than the cap.
+    constexpr std::size_t maxBytes = 4 << 20;
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes) || (juce::int64) bytes.getSize() > maxBytes)
-        throw RenderError { "cannot read automation file " + file.getFullPathName(), exitcodes::setting };
+    if (const auto reason = inputguard::readFile (file, bytes, maxBytes, inputguard::Links::followed());
+        reason.isNotEmpty())
+        throw RenderError { "cannot read automation file " + file.getFullPathName() + ": it " + reason,
+                            exitcodes::setting };
     if (! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()))
         throw RenderError { "automation file " + file.getFileName() + " is not UTF-8 text", exitcodes::setting };
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());

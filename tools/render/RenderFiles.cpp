@@ -159,6 +159,10 @@ RenderOutputs checkRenderFiles (const RenderOptions& options)
         taken.emplace_back (options.input, "the input file");
     if (options.stateFile != juce::File())
         taken.emplace_back (options.stateFile, "the state file");
+    if (options.presetFile != juce::File())
+        taken.emplace_back (options.presetFile, "the preset file");
+    for (const auto& automationFile : options.automationFiles)
+        taken.emplace_back (automationFile, "the automation file");
 
     for (const auto& entry : entries)
     {
@@ -228,4 +232,20 @@ TemporaryOutput::~TemporaryOutput()
 bool TemporaryOutput::commit()
 {
     return temp.overwriteTargetFileWithTemporary();
+}
+
+ScratchFile::ScratchFile (const juce::String& suffix) : temp (suffix), slot (registerTemporaryFile (temp.getFile()))
+{
+}
+
+ScratchFile::~ScratchFile()
+{
+    if (slot >= 0)
+        temporaryInUse[(size_t) slot].store (false);
+}
+
+bool wroteCompletely (juce::FileOutputStream& stream)
+{
+    stream.flush();
+    return stream.openedOk() && stream.getStatus().wasOk() && stream.getFile().getSize() == stream.getPosition();
 }

@@ -15,9 +15,9 @@ struct RenderOutputs
 };
 
 /** Refuses (exit 3) an input that is not a regular file that can be read, and (exit 5) an
-    output, --png or --plot path that is the input, the state file or another of the outputs,
-    an existing directory, device, FIFO or socket, a link to nothing, or in a folder that does
-    not exist or cannot be written to. */
+    output, --png, --plot or --save-state path that is the input, the state, preset or
+    automation file or another of the outputs, an existing directory, device, FIFO or socket, a
+    link to nothing, or in a folder that does not exist or cannot be written to. */
 RenderOutputs checkRenderFiles (const RenderOptions& options);
 
 /** An audio file opened for reading with the number of sample frames it really holds: a WAV,
@@ -49,3 +49,25 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (TemporaryOutput)
 };
+
+/** A file in the system's temporary folder (standard input kept for reading, a WAV on its way
+    to standard output): removed when this object goes, and also when the process is stopped by
+    SIGINT, SIGTERM or SIGHUP before that. */
+class ScratchFile
+{
+public:
+    explicit ScratchFile (const juce::String& suffix);
+    ~ScratchFile();
+
+    const juce::File& getFile() const noexcept { return temp.getFile(); }
+
+private:
+    juce::TemporaryFile temp;
+    int slot = -1;
+
+    JUCE_DECLARE_NON_COPYABLE (ScratchFile)
+};
+
+/** Flushes the stream and says whether every byte written to it reached its file. A full disk
+    shows only here: the stream buffers, and a short write sets no error status. */
+bool wroteCompletely (juce::FileOutputStream& stream);

@@ -117,12 +117,15 @@ void writePng (const juce::Image& image, const juce::File& file, const char* wha
 {
     if (! image.isValid())
         throw RenderError { juce::String ("could not draw the ") + what, exitcodes::output };
+    // The image goes into a temporary file that replaces the target only once all of it is there.
     TemporaryOutput temp (file);
     {
         juce::FileOutputStream stream (temp.getFile());
         juce::PNGImageFormat png;
-        if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
+        if (! stream.openedOk())
             throw RenderError { "cannot write " + file.getFullPathName(), exitcodes::output };
+        if (! png.writeImageToStream (image, stream) || ! wroteCompletely (stream))
+            throw RenderError { "writing " + file.getFullPathName() + " failed (disk full?)", exitcodes::output };
     }
     if (! temp.commit())
         throw RenderError { "cannot write " + file.getFullPathName(), exitcodes::output };
@@ -174,10 +177,20 @@ void saveRequested (SorvanelExpanderAudioProcessor& processor, const RenderOptio
     {
         juce::MemoryBlock state;
         processor.getStateInformation (state);
+        // File::replaceWithData reports success for a write that failed, so the bytes are
+        // counted before the temporary file replaces the target.
+        const auto name = options.saveState.getFullPathName();
         TemporaryOutput temp (stateFile);
-        if (! temp.getFile().replaceWithData (state.getData(), state.getSize()) || ! temp.commit())
-            throw RenderError { "cannot write the state to " + options.saveState.getFullPathName(), exitcodes::output };
-        log << "Wrote " << options.saveState.getFullPathName() << " (plug-in state)" << std::endl;
+        {
+            juce::FileOutputStream stream (temp.getFile());
+            if (! stream.openedOk())
+                throw RenderError { "cannot write the state to " + name, exitcodes::output };
+            if (! stream.write (state.getData(), state.getSize()) || ! wroteCompletely (stream))
+                throw RenderError { "writing the state to " + name + " failed (disk full?)", exitcodes::output };
+        }
+        if (! temp.commit())
+            throw RenderError { "cannot write the state to " + name, exitcodes::output };
+        log << "Wrote " << name << " (plug-in state)" << std::endl;
     }
     if (options.savePreset.isNotEmpty())
     {
@@ -211,11 +224,11 @@ RenderReport renderFile (const RenderOptions& options, std::ostream& log, std::a
     // The output appears only complete: it is written to a temporary file and renamed at the end
     // (or, for standard output, copied there at the end: a WAV header is finished last).
     std::unique_ptr<TemporaryOutput> temp;
-    std::unique_ptr<juce::TemporaryFile> pipeFile;
+    std::unique_ptr<ScratchFile> pipeFile;
     juce::File target;
     if (options.outputToStdout)
     {
-        pipeFile = std::make_unique<juce::TemporaryFile> (".wav");
+        pipeFile = std::make_unique<ScratchFile> (".wav");
         target = pipeFile->getFile();
     }
     else
@@ -370,18 +383,46 @@ int render (const RenderOptions& options)
     return 0;
 }
 
-// Reads standard input into a temporary file, so it is checked and read like any input.
-std::unique_ptr<juce::TemporaryFile> takeStandardInput (RenderOptions& options)
+// A WAV's sizes are 32-bit numbers: no header describes more than 4 GiB of samples, and the
+// reader takes no more than that from a stream whose length is unknown. A megabyte more leaves
+// room for the chunks in front of the samples; anything beyond is not audio we would render,
+// and copying an endless stream would fill the disk.
+constexpr juce::int64 maxStandardInputBytes = ((juce::int64) 1 << 32) + (1 << 20);
+
+// The cap, unless SORVANEL_RENDER_STDIN_CAP sets a smaller one (the tests try the cap with a few
+// megabytes rather than copying 4 GiB).
+juce::int64 standardInputCap()
 {
-    auto file = std::make_unique<juce::TemporaryFile> (".wav");
+    const auto given = juce::SystemStats::getEnvironmentVariable ("SORVANEL_RENDER_STDIN_CAP", {}).getLargeIntValue();
+    return given > 0 && given < maxStandardInputBytes ? given : maxStandardInputBytes;
+}
+
+// Reads standard input into a temporary file, so it is checked and read like any input.
+std::unique_ptr<ScratchFile> takeStandardInput (RenderOptions& options)
+{
+    const auto cap = standardInputCap();
+    auto file = std::make_unique<ScratchFile> (".wav");
     juce::FileOutputStream out (file->getFile());
     if (! out.openedOk())
         throw RenderError { "cannot keep standard input in a temporary file", exitcodes::input };
     std::vector<char> chunk (1 << 16);
+    juce::int64 total = 0;
     for (size_t n; (n = std::fread (chunk.data(), 1, chunk.size(), stdin)) > 0;)
+    {
+        total += (juce::int64) n;
+        if (total > cap)
+            throw RenderError { "standard input holds more than "
+                                    + (cap == maxStandardInputBytes ? juce::String ("4 GiB, more than a WAV file can describe")
+                                                                    : juce::String (cap) + " bytes")
+                                    + "; give a longer recording as a file (RF64 or FLAC)",
+                                exitcodes::input };
         if (! out.write (chunk.data(), n))
             throw RenderError { "cannot keep standard input in a temporary file (disk full?)", exitcodes::input };
-    out.flush();
+    }
+    if (std::ferror (stdin))
+        throw RenderError { "cannot read standard input", exitcodes::input };
+    if (! wroteCompletely (out))
+        throw RenderError { "cannot keep standard input in a temporary file (disk full?)", exitcodes::input };
     options.input = file->getFile();
     return file;
 }
@@ -476,7 +517,7 @@ int main (int argc, char** argv)
         if (options->isBatch())
             return renderBatch (*options);
         auto single = *options;
-        std::unique_ptr<juce::TemporaryFile> standardInput;
+        std::unique_ptr<ScratchFile> standardInput;
         if (single.inputFromStdin)
             standardInput = takeStandardInput (single);
         return render (single);

@@ -19,7 +19,8 @@ juce::String renderUsage()
            "Runs audio files (WAV, AIFF or FLAC; mono or stereo; 8000 to 768000 Hz) through the\n"
            "Sorvanel Expander, offline, with the code a host runs. The output lines up with the\n"
            "input: the plug-in's latency is compensated. An INPUT or OUTPUT of \"-\" reads or writes\n"
-           "WAV on standard input or output, so the renderer sits in a pipe.\n"
+           "WAV on standard input or output, so the renderer sits in a pipe (standard input up to\n"
+           "4 GiB, the most a WAV header describes; give a longer recording as a file).\n"
            "\n"
            "Settings apply in this order: --state, then --preset, then --preset-file, then each\n"
            "--set in command-line order; --automate then moves parameters during the render. The\n"
@@ -82,8 +83,8 @@ juce::String renderUsage()
            "\n"
            "Exit codes:\n"
            "  0 done; 2 bad command line; 3 input problem; 4 unknown preset, parameter or value,\n"
-           "  or a state or preset file that is refused; 5 output cannot be written (checked\n"
-           "  before rendering). A batch exits with the first failing file's code.\n";
+           "  or a state, preset or automation file that is refused; 5 output cannot be written\n"
+           "  (checked before rendering). A batch exits with the first failing file's code.\n";
 }
 
 namespace
@@ -177,8 +178,11 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args)
         else if (a == "--automate")
             o.automation.push_back (parseAutomationArgument (takeValue (args, i)));
         else if (a == "--automate-file")
-            for (auto& lane : readAutomationFile (fileFrom (takeValue (args, i))))
+        {
+            o.automationFiles.push_back (fileFrom (takeValue (args, i)));
+            for (auto& lane : readAutomationFile (o.automationFiles.back()))
                 o.automation.push_back (std::move (lane));
+        }
         else if (a == "--set")
         {
             const auto setting = takeValue (args, i);

@@ -42,6 +42,7 @@ struct RenderOptions
     juce::File saveState;
     juce::String savePreset;
     std::vector<AutomationLane> automation; // in command-line order, files included
+    std::vector<juce::File> automationFiles; // read while parsing; kept so no output replaces them
 
     enum class Info
     {

@@ -95,9 +95,15 @@ void configureProcessor (SorvanelExpanderAudioProcessor& processor, const Render
         loadNamedPreset (processor.getPresetManager(), options.preset);
 
     if (options.presetFile != juce::File())
-        if (const auto reason = processor.getPresetManager().loadPresetFile (options.presetFile); reason.isNotEmpty())
+    {
+        juce::StringArray notes;
+        const auto reason = processor.getPresetManager().loadPresetFile (options.presetFile, notes);
+        if (reason.isNotEmpty())
             throw RenderError { "cannot load preset file " + options.presetFile.getFullPathName() + ": it " + reason,
                                 exitcodes::setting };
+        for (const auto& note : notes)
+            printWarning (options.presetFile.getFileName() + ": " + note);
+    }
 
     for (const auto& [id, text] : options.settings)
     {
