@@ -4,19 +4,16 @@
 #include "FieldDrawing.h"
 #include "FontHelpers.h"
 
+#include <algorithm>
+
 using juce::Colour;
 
 //==================================================================================================
-void MetallicLabelLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
+void MetallicLabelLookAndFeel::drawFace (juce::Graphics& g, float w, float h, bool held)
 {
-    const bool held = label.findColour (juce::Label::outlineColourId).getARGB() == heldOutlineArgb;
-    const auto w = (float) label.getWidth();
-    const auto h = (float) label.getHeight();
-
     const auto top = held ? Colour (0xff1f2a3a) : SorvanelColours::fieldTop;
     const auto bottom = held ? Colour (0xff2f4055) : SorvanelColours::fieldBottom;
     const auto outline = held ? Colour (0xff5a6a80) : SorvanelColours::fieldOutline;
-    const auto text = held ? Colour (0xfff0ffff) : SorvanelColours::lightText;
 
     g.setGradientFill (juce::ColourGradient (top, 0.0f, 0.0f, bottom, 0.0f, h, false));
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, 3.0f);
@@ -28,6 +25,40 @@ void MetallicLabelLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 
     g.setColour (outline);
     g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (0.0f, w - 1.0f), juce::jmax (0.0f, h - 1.0f), 3.0f, 1.0f);
+}
+
+void MetallicLabelLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    const bool held = label.findColour (juce::Label::outlineColourId).getARGB() == heldOutlineArgb;
+    const auto w = (float) label.getWidth();
+    const auto h = (float) label.getHeight();
+    const auto text = held ? Colour (0xfff0ffff) : SorvanelColours::lightText;
+
+    // The readouts change their text every refresh, their face never: it is drawn once per size
+    // and copied (unscaled only, where a kept picture lands on the same pixels).
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f && label.getWidth() > 0 && label.getHeight() > 0)
+    {
+        auto kept = std::find_if (faces.begin(), faces.end(),
+                                  [&] (const Face& f)
+                                  { return f.held == held && f.image.getWidth() == label.getWidth()
+                                           && f.image.getHeight() == label.getHeight(); });
+        if (kept == faces.end())
+        {
+            if (faces.size() >= 16)
+                faces.clear();
+            juce::Image image (juce::Image::ARGB, label.getWidth(), label.getHeight(), true);
+            {
+                juce::Graphics fg (image);
+                drawFace (fg, w, h, held);
+            }
+            faces.push_back ({ image, held });
+            kept = faces.end() - 1;
+        }
+        g.setOpacity (1.0f); // an image is drawn in the opacity of the colour last set
+        g.drawImageAt (kept->image, 0, 0);
+    }
+    else
+        drawFace (g, w, h, held);
 
     g.setFont (label.getFont());
     const auto textWidth = juce::jmax (0.0f, w - 4.0f);

@@ -20,6 +20,16 @@ public:
     static constexpr juce::uint32 heldOutlineArgb = 0xff707070;
 
 private:
+    /** The field behind the text: gradient, shadow lines and outline. */
+    static void drawFace (juce::Graphics& g, float w, float h, bool held);
+
+    struct Face
+    {
+        juce::Image image;
+        bool held;
+    };
+    std::vector<Face> faces; // drawn once per size and look
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MetallicLabelLookAndFeel)
 };
 

@@ -118,18 +118,51 @@ void SorvanelExpanderAudioProcessorEditor::drawExpansionCurve (juce::Graphics& g
     const std::array<float, 9> key { threshold, ratio, knee, range, x, y, w, h, scale };
     if (! paintShortcuts || key != transferCurveKey)
     {
-        // -60 to 0 dB in across the width, -60 to +12 dB out up the height.
+        // -60 to 0 dB in across the width, -60 to +12 dB out up the height. With shortcuts the
+        // points of a straight stretch (all within a thousandth of a pixel of the line through
+        // its ends, at most 64 columns) are left out: the same outline from far fewer segments,
+        // so each paint fills it sooner.
         scratchPath.clear();
+        juce::Point<float> emitted;
+        std::array<juce::Point<float>, 64> pending;
+        size_t numPending = 0;
+        auto onLine = [&] (juce::Point<float> end)
+        {
+            const auto along = end - emitted;
+            const float length = along.getDistanceFromOrigin();
+            for (size_t k = 0; k < numPending; ++k)
+            {
+                const auto q = pending[k] - emitted;
+                if (std::abs (along.x * q.y - along.y * q.x) > 0.001f * length)
+                    return false;
+            }
+            return true;
+        };
         for (int i = 0; (float) i < w; ++i)
         {
             const float in = (float) i * 60.0f / w - 60.0f;
             const float out = calculateKneeExpansion (in, threshold, ratio, knee, range);
             const juce::Point<float> point (x + (float) i, bottom - (out + 60.0f) * h / 72.0f);
             if (i == 0)
+            {
                 scratchPath.startNewSubPath (point);
-            else
+                emitted = point;
+            }
+            else if (! paintShortcuts)
                 scratchPath.lineTo (point);
+            else
+            {
+                if (numPending > 0 && (numPending == pending.size() || ! onLine (point)))
+                {
+                    emitted = pending[numPending - 1];
+                    scratchPath.lineTo (emitted);
+                    numPending = 0;
+                }
+                pending[numPending++] = point;
+            }
         }
+        if (numPending > 0)
+            scratchPath.lineTo (pending[numPending - 1]);
         // As Graphics::strokePath makes it.
         transferCurveOutline.clear();
         juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
