@@ -201,12 +201,31 @@ struct MeterPainter
         editor.strokeLine (g, x1, y1, x2, y2, thickness);
     }
 
-    // Graphics::fillRoundedRectangle's shape in the current fill.
+    // Graphics::fillRoundedRectangle's shape in the current fill. With shortcuts a tall one (the
+    // bar and its glows) is filled as its rounded ends, the path within a clip of their rows, and
+    // the straight rows between them as a rectangle of the same edges: far fewer rows of edges
+    // built from the path each paint.
     void rounded (float x, float y, float w, float h, float corner) const
     {
         editor.scratchPath.clear();
         editor.scratchPath.addRoundedRectangle (x, y, w, h, corner);
-        editor.fillPathTight (g, editor.scratchPath);
+        const float ends = std::min (corner, h * 0.5f); // as the path limits its corners
+        const int middleTop = (int) std::ceil (y + ends), middleBottom = (int) std::floor (y + h - ends);
+        if (! editor.paintShortcuts || middleBottom - middleTop < 8 || w <= 0.0f
+            || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+        {
+            editor.fillPathTight (g, editor.scratchPath);
+            return;
+        }
+        const auto area = editor.scratchPath.getBounds().getSmallestIntegerContainer().expanded (1);
+        for (auto rows : { area.withBottom (middleTop), area.withTop (middleBottom) })
+        {
+            g.saveState();
+            if (g.reduceClipRegion (rows))
+                g.fillPath (editor.scratchPath);
+            g.restoreState();
+        }
+        g.fillRect (juce::Rectangle<float> (x, (float) middleTop, w, (float) (middleBottom - middleTop)));
     }
 
     void rounded (float x, float y, float w, float h, float corner, juce::Colour colour) const
