@@ -55,6 +55,23 @@ juce::Rectangle<int> transparentMiddle (const juce::Image& image)
     }
     return {};
 }
+/** The smallest rectangle holding every pixel of the image that is not transparent (the layers
+    are drawn with room around them; copying their empty border would cost as much as the rest). */
+juce::Rectangle<int> paintedBounds (const juce::Image& image)
+{
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    int left = pixels.width, right = 0, top = pixels.height, bottom = 0;
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+            if (pixels.getPixelColour (x, y).getAlpha() != 0)
+            {
+                left = std::min (left, x);
+                right = std::max (right, x + 1);
+                top = std::min (top, y);
+                bottom = std::max (bottom, y + 1);
+            }
+    return right > left ? juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom) : juce::Rectangle<int>();
+}
 } // namespace
 
 float SorvanelExpanderAudioProcessorEditor::calculateKneeExpansion (float inputDb, float threshold, float ratio,
@@ -327,12 +344,11 @@ void SorvanelExpanderAudioProcessorEditor::drawMeterLayer (juce::Graphics& g, Me
         // A layer empty in the middle (the frame) is copied in pieces around its empty part:
         // blending transparent pixels costs as much as any others.
         const auto hole = transparentMiddle (layer.image);
-        juce::RectangleList<int> pieces (layer.image.getBounds());
+        juce::RectangleList<int> pieces (paintedBounds (layer.image));
         pieces.subtract (hole);
         layer.pieces.clear();
         for (auto piece : pieces)
-            layer.pieces.push_back ({ hole.isEmpty() ? layer.image : layer.image.getClippedImage (piece).createCopy(),
-                                      piece + area.getPosition() });
+            layer.pieces.push_back ({ layer.image.getClippedImage (piece).createCopy(), piece + area.getPosition() });
     }
     g.setOpacity (1.0f); // an image is drawn in the opacity of the colour last set
     for (const auto& [image, at] : layer.pieces)
