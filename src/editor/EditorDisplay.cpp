@@ -89,7 +89,29 @@ void SorvanelExpanderAudioProcessorEditor::strokeRoundedRectangle (juce::Graphic
         kept = roundedOutlines.end() - 1;
         juce::PathStrokeType (thickness).createStrokedPath (kept->outline, scratchPath, {}, scale);
     }
-    fillPathTight (g, kept->outline);
+
+    // A tall one (the display's frame) is filled as its rounded ends, the outline within a clip of
+    // their rows, and its straight sides between them as two rectangles of the same edges: the
+    // outline's edges are not built again for every row of the sides.
+    const float half = thickness * 0.5f;
+    const int middleTop = (int) std::ceil (area.getY() + corner) + 1;
+    const int middleBottom = (int) std::floor (area.getBottom() - corner) - 1;
+    if (! paintShortcuts || scale != 1.0f || middleBottom - middleTop < 16)
+    {
+        fillPathTight (g, kept->outline);
+        return;
+    }
+    const auto bounds = kept->outline.getBounds().getSmallestIntegerContainer().expanded (1);
+    for (auto rows : { bounds.withBottom (middleTop), bounds.withTop (middleBottom) })
+    {
+        g.saveState();
+        if (g.reduceClipRegion (rows))
+            g.fillPath (kept->outline);
+        g.restoreState();
+    }
+    const float sideTop = (float) middleTop, sideHeight = (float) (middleBottom - middleTop);
+    g.fillRect (juce::Rectangle<float> (area.getX() - half, sideTop, thickness, sideHeight));
+    g.fillRect (juce::Rectangle<float> (area.getRight() - half, sideTop, thickness, sideHeight));
 }
 
 void SorvanelExpanderAudioProcessorEditor::fillBar (juce::Graphics& g, juce::Rectangle<float> bar, juce::Colour colour,
