@@ -1,4 +1,5 @@
 #include "PluginEditor.h"
+#include "NoteValueSelector.h"
 
 #include <cmath>
 
@@ -198,14 +199,21 @@ void SorvanelExpanderAudioProcessorEditor::timerCallback()
         label->setColour (juce::Label::textColourId, hintColour);
     }
 
-    // 11. Tempo box: never overwrite what the user is typing.
+    // 11. Tempo box: never overwrite what the user is typing. A tempo nothing can use (0, not a
+    // number, endless) shows as the 120 BPM the note values then work at.
+    auto tempoText = [] (double bpm)
+    {
+        if (! (std::isfinite (bpm) && bpm > 0.0))
+            bpm = NoteValueSelector::fallbackBpm;
+        return juce::String ((int) std::min (bpm, 9999.0));
+    };
     if (proc.bpmFreeMode)
     {
         if (! bpmEditor.hasKeyboardFocus (true))
-            bpmEditor.setText (juce::String ((int) proc.manualBPM.load()), false);
+            bpmEditor.setText (tempoText (proc.manualBPM.load()), false);
     }
     else
-        bpmEditor.setText (juce::String ((int) proc.savedBPM.load()), false);
+        bpmEditor.setText (tempoText (proc.savedBPM.load()), false);
 
     // 12-13. Tempo source.
     if (proc.tempoModeChanged.exchange (false))

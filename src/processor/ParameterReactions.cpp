@@ -244,7 +244,8 @@ void SorvanelExpanderAudioProcessor::handleTempo()
     if (const auto position = host->getPosition())
     {
         hostIsPlaying = position->getIsPlaying();
-        if (const auto bpm = position->getBpm(); bpm.hasValue() && *bpm > 0.0)
+        // A host tempo of 0, not a number or endless is no tempo: the last usable one stays.
+        if (const auto bpm = position->getBpm(); bpm.hasValue() && std::isfinite (*bpm) && *bpm > 0.0)
             applyHostTempo (*bpm);
     }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 namespace
@@ -55,6 +56,31 @@ TEST_F (EditorFixture, SyncModeShowsTheReadOnlyTempoField)
     EXPECT_TRUE (proc().bpmFreeMode.load());
     EXPECT_EQ (e.tempoSourceButton.getButtonText(), "FREE");
     EXPECT_FALSE (e.bpmEditor.isReadOnly());
+}
+
+TEST_F (EditorFixture, TheTempoFieldShowsATempoNothingCanUseAsTheFallback)
+{
+    struct Case
+    {
+        bool freeTempo;
+        double bpm;
+        const char* shown;
+    };
+    const Case cases[] { { false, 133.7, "133" },
+                         { false, std::numeric_limits<double>::quiet_NaN(), "120" },
+                         { false, std::numeric_limits<double>::infinity(), "120" },
+                         { true, 0.0, "120" },
+                         { true, -std::numeric_limits<double>::infinity(), "120" },
+                         { true, 1.0e12, "9999" } };
+    auto& e = open();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << (c.freeTempo ? "free " : "host ") << c.bpm);
+        proc().bpmFreeMode = c.freeTempo;
+        (c.freeTempo ? proc().manualBPM : proc().savedBPM) = c.bpm;
+        tick();
+        EXPECT_EQ (e.bpmEditor.getText(), c.shown);
+    }
 }
 
 //==================================================================================================

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 
 namespace
 {
@@ -52,6 +54,29 @@ TEST (TempoSync, NoteValuesFollowTheHostTempoAndMode)
             EXPECT_FLOAT_EQ (e->effectiveHoldMs.load(), c.hold);
             EXPECT_FLOAT_EQ (e->effectiveReleaseMs.load(), c.release);
         }
+    }
+}
+
+TEST (TempoSync, AHostTempoNothingCanUseLeavesTheLastOne)
+{
+    for (const double bad : { std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                              std::numeric_limits<double>::quiet_NaN(), 0.0, -90.0 })
+    {
+        SCOPED_TRACE (bad);
+        TempoHarness h;
+        h.playHead.bpm = 90.0;
+        h.runBlock();
+        h.set ("bpmSync", 1.0f);
+        h.set ("attack", h.get ("attack") + 4.0f); // an offset, which a tempo change scales
+        h.runBlock();
+        const float attack = h.proc->expanders[0]->effectiveAttackMs.load();
+
+        h.playHead.bpm = bad;
+        h.playHead.reportAnyBpm = true;
+        h.runBlock();
+        EXPECT_DOUBLE_EQ (h.proc->savedBPM.load(), 90.0);
+        EXPECT_FLOAT_EQ (h.proc->expanders[0]->effectiveAttackMs.load(), attack);
+        EXPECT_TRUE (std::isfinite (h.proc->bpmSyncAttackOffset.load()));
     }
 }
 

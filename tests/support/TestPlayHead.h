@@ -8,7 +8,7 @@ struct TestPlayHead : juce::AudioPlayHead
     juce::Optional<PositionInfo> getPosition() const override
     {
         PositionInfo info;
-        if (bpm > 0.0)
+        if (bpm > 0.0 || reportAnyBpm)
             info.setBpm (bpm);
         info.setIsPlaying (playing);
         return info;
@@ -16,4 +16,5 @@ struct TestPlayHead : juce::AudioPlayHead
 
     double bpm = 120.0;
     bool playing = true;
+    bool reportAnyBpm = false; // also a tempo of 0 or below, not a number or endless, as a broken host might
 };
