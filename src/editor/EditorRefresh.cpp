@@ -53,6 +53,15 @@ bool changedSinceShown (std::array<float, size>& shown, const std::array<float, 
 constexpr int meterReachX = 6, meterReachY = 3;
 } // namespace
 
+juce::String SorvanelExpanderAudioProcessorEditor::tempoFieldText (double bpm)
+{
+    // A tempo nothing can use (0, not a number, endless) shows as the 120 BPM the note values then
+    // work at.
+    if (! (std::isfinite (bpm) && bpm > 0.0))
+        bpm = NoteValueSelector::fallbackBpm;
+    return juce::String ((int) std::min (bpm, 9999.0));
+}
+
 void SorvanelExpanderAudioProcessorEditor::timerCallback()
 {
     auto& proc = processorRef;
@@ -199,21 +208,14 @@ void SorvanelExpanderAudioProcessorEditor::timerCallback()
         label->setColour (juce::Label::textColourId, hintColour);
     }
 
-    // 11. Tempo box: never overwrite what the user is typing. A tempo nothing can use (0, not a
-    // number, endless) shows as the 120 BPM the note values then work at.
-    auto tempoText = [] (double bpm)
-    {
-        if (! (std::isfinite (bpm) && bpm > 0.0))
-            bpm = NoteValueSelector::fallbackBpm;
-        return juce::String ((int) std::min (bpm, 9999.0));
-    };
+    // 11. Tempo box: never overwrite what the user is typing.
     if (proc.bpmFreeMode)
     {
         if (! bpmEditor.hasKeyboardFocus (true))
-            bpmEditor.setText (tempoText (proc.manualBPM.load()), false);
+            bpmEditor.setText (tempoFieldText (proc.manualBPM.load()), false);
     }
     else
-        bpmEditor.setText (tempoText (proc.savedBPM.load()), false);
+        bpmEditor.setText (tempoFieldText (proc.savedBPM.load()), false);
 
     // 12-13. Tempo source.
     if (proc.tempoModeChanged.exchange (false))

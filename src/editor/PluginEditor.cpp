@@ -340,7 +340,7 @@ void SorvanelExpanderAudioProcessorEditor::configureControls()
     bpmEditor.setColour (juce::TextEditor::textColourId, juce::Colour (0xffe0f0ff));
     bpmEditor.setColour (juce::TextEditor::outlineColourId, juce::Colour (0xff505050));
     bpmEditor.setColour (juce::TextEditor::highlightColourId, juce::Colour (0xff00a8ff));
-    bpmEditor.setText (juce::String ((int) processorRef.manualBPM.load()), false);
+    bpmEditor.setText (tempoFieldText (processorRef.manualBPM.load()), false);
     addAndMakeVisible (bpmEditor);
 
     tempoSourceButton.setLookAndFeel (&metallicModeButtonLookAndFeel);

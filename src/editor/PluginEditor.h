@@ -290,6 +290,8 @@ public:
     void drawDirtLayer (juce::Graphics& g, int w, int h);
     /** The input level in dB as the readouts and the hold show it. */
     float currentInputLevelDb() const;
+    /** What the tempo field shows for a stored tempo (one nothing can use as the fallback). */
+    static juce::String tempoFieldText (double bpm);
 
     DisplayParameterValues displayParameterValues { processorRef.parameters };
     PaintFonts paintFonts;

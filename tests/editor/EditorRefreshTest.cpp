@@ -81,6 +81,12 @@ TEST_F (EditorFixture, TheTempoFieldShowsATempoNothingCanUseAsTheFallback)
         tick();
         EXPECT_EQ (e.bpmEditor.getText(), c.shown);
     }
+
+    // An editor opened on such a free tempo starts from the same text.
+    editor.reset();
+    proc().bpmFreeMode = true;
+    proc().manualBPM = std::numeric_limits<double>::infinity();
+    EXPECT_EQ (open().bpmEditor.getText(), "120");
 }
 
 //==================================================================================================
