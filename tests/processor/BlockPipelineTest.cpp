@@ -328,6 +328,8 @@ TEST (BlockPipeline, LookaheadRaisesTheGainBeforeTheTransientArrives)
 //==================================================================================================
 TEST (BlockPipeline, ProcessingAllocatesNothingAfterTheFirstBlock)
 {
+    if (! ScopedAllocationCount::available())
+        GTEST_SKIP() << "allocations are not counted in this build";
     for (bool lookahead : { false, true })
         for (int oversampling : { 0, 1, 2 })
         {

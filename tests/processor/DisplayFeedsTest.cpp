@@ -201,6 +201,8 @@ TEST (DisplayFeeds, AWronglySizedGainRingIsRepairedAndWrittenAgain)
 
 TEST (DisplayFeeds, SnapshotsNeverAllocateOnceTheDestinationIsFull)
 {
+    if (! ScopedAllocationCount::available())
+        GTEST_SKIP() << "allocations are not counted in this build";
     ProcessorHarness h;
     std::vector<float> w (1024), g (1024);
     std::vector<float> small (10, 0.0f);

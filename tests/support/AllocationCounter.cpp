@@ -3,11 +3,24 @@
 #include <cstdlib>
 #include <new>
 
+// ThreadSanitizer's runtime defines the global allocation operators itself.
+#if defined(__SANITIZE_THREAD__)
+ #define SORVANEL_COUNT_ALLOCATIONS 0
+#elif defined(__has_feature)
+ #if __has_feature(thread_sanitizer)
+  #define SORVANEL_COUNT_ALLOCATIONS 0
+ #endif
+#endif
+#ifndef SORVANEL_COUNT_ALLOCATIONS
+ #define SORVANEL_COUNT_ALLOCATIONS 1
+#endif
+
 namespace
 {
 thread_local bool counting = false;
 thread_local std::size_t allocations = 0;
 
+#if SORVANEL_COUNT_ALLOCATIONS
 void* allocate (std::size_t size)
 {
     if (counting)
@@ -26,6 +39,7 @@ void* allocateAligned (std::size_t size, std::align_val_t alignment)
         return p;
     throw std::bad_alloc();
 }
+#endif
 } // namespace
 
 ScopedAllocationCount::ScopedAllocationCount()
@@ -37,6 +51,10 @@ ScopedAllocationCount::ScopedAllocationCount()
 ScopedAllocationCount::~ScopedAllocationCount() { counting = false; }
 
 std::size_t ScopedAllocationCount::count() const { return allocations; }
+
+bool ScopedAllocationCount::available() { return SORVANEL_COUNT_ALLOCATIONS != 0; }
+
+#if SORVANEL_COUNT_ALLOCATIONS
 
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
@@ -58,3 +76,4 @@ void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+#endif

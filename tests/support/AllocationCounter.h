@@ -13,6 +13,10 @@ public:
 
     std::size_t count() const;
 
+    /** False where a sanitizer runtime owns operator new (ThreadSanitizer): nothing is counted
+        there, so the tests that rely on the count skip. */
+    static bool available();
+
     ScopedAllocationCount (const ScopedAllocationCount&) = delete;
     ScopedAllocationCount& operator= (const ScopedAllocationCount&) = delete;
 };
