@@ -118,12 +118,14 @@ public:
     // Members, in the order the host-visible behaviour relies on (construction and destruction).
     std::atomic<bool> tempoModeChanged { false };
 
-    bool showExpCurve = true;
-    bool showOutCurve = true;
-    bool showDirtEffect = true;
-    bool glowEnabled = false;
-    bool showWaveformBars = true;
-    bool ecoMode = false;
+    // Editor view options kept with the state: a restore on a host thread writes them while the
+    // editor reads them on the message thread.
+    RelaxedAtomic<bool> showExpCurve { true };
+    RelaxedAtomic<bool> showOutCurve { true };
+    RelaxedAtomic<bool> showDirtEffect { true };
+    RelaxedAtomic<bool> glowEnabled { false };
+    RelaxedAtomic<bool> showWaveformBars { true };
+    RelaxedAtomic<bool> ecoMode { false };
 
     juce::String pendingPresetName;
 

@@ -253,7 +253,7 @@ TEST_F (InteractionTest, ViewTogglesFlipTheEditorCopyAndTheProcessorOption)
         const char* name;
         R area;
         bool& copy;
-        bool& stored;
+        const RelaxedAtomic<bool>& stored;
     };
     const Toggle toggles[]{{"EXP", e.expCurveToggleArea, e.showExpCurveFlag, p.showExpCurve},
                            {"OUT", e.outCurveToggleArea, e.showOutCurveFlag, p.showOutCurve},
@@ -263,14 +263,14 @@ TEST_F (InteractionTest, ViewTogglesFlipTheEditorCopyAndTheProcessorOption)
     for (const auto& t : toggles)
     {
         const bool before = t.copy;
-        ASSERT_EQ (before, t.stored) << t.name;
+        ASSERT_EQ (before, t.stored.load()) << t.name;
         pressCentre (t.area);
         EXPECT_EQ (t.copy, ! before) << t.name;
-        EXPECT_EQ (t.stored, ! before) << t.name;
+        EXPECT_EQ (t.stored.load(), ! before) << t.name;
         EXPECT_FALSE (e.waveformFrozen) << t.name; // a toggle is not a freeze
         pressCentre (t.area);
         EXPECT_EQ (t.copy, before) << t.name;
-        EXPECT_EQ (t.stored, before) << t.name;
+        EXPECT_EQ (t.stored.load(), before) << t.name;
     }
 
     // The dirt switch also reaches the knobs' look.
