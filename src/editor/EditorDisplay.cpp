@@ -44,6 +44,19 @@ void SorvanelExpanderAudioProcessorEditor::fillPathTight (juce::Graphics& g, con
     g.fillPath (path);
 }
 
+void SorvanelExpanderAudioProcessorEditor::fillPathEnds (juce::Graphics& g, const juce::Path& path, int middleTop,
+                                                         int middleBottom)
+{
+    const auto bounds = path.getBounds().getSmallestIntegerContainer().expanded (1);
+    for (auto rows : { bounds.withBottom (middleTop), bounds.withTop (middleBottom) })
+    {
+        g.saveState();
+        if (g.reduceClipRegion (rows))
+            g.fillPath (path);
+        g.restoreState();
+    }
+}
+
 void SorvanelExpanderAudioProcessorEditor::strokeLine (juce::Graphics& g, float x1, float y1, float x2, float y2,
                                                        float thickness)
 {
@@ -101,14 +114,7 @@ void SorvanelExpanderAudioProcessorEditor::strokeRoundedRectangle (juce::Graphic
         fillPathTight (g, kept->outline);
         return;
     }
-    const auto bounds = kept->outline.getBounds().getSmallestIntegerContainer().expanded (1);
-    for (auto rows : { bounds.withBottom (middleTop), bounds.withTop (middleBottom) })
-    {
-        g.saveState();
-        if (g.reduceClipRegion (rows))
-            g.fillPath (kept->outline);
-        g.restoreState();
-    }
+    fillPathEnds (g, kept->outline, middleTop, middleBottom);
     const float sideTop = (float) middleTop, sideHeight = (float) (middleBottom - middleTop);
     g.fillRect (juce::Rectangle<float> (area.getX() - half, sideTop, thickness, sideHeight));
     g.fillRect (juce::Rectangle<float> (area.getRight() - half, sideTop, thickness, sideHeight));

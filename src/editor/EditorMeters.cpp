@@ -234,14 +234,7 @@ struct MeterPainter
             editor.fillPathTight (g, editor.scratchPath);
             return;
         }
-        const auto area = editor.scratchPath.getBounds().getSmallestIntegerContainer().expanded (1);
-        for (auto rows : { area.withBottom (middleTop), area.withTop (middleBottom) })
-        {
-            g.saveState();
-            if (g.reduceClipRegion (rows))
-                g.fillPath (editor.scratchPath);
-            g.restoreState();
-        }
+        editor.fillPathEnds (g, editor.scratchPath, middleTop, middleBottom);
         g.fillRect (juce::Rectangle<float> (x, (float) middleTop, w, (float) (middleBottom - middleTop)));
     }
 

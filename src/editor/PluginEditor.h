@@ -274,6 +274,9 @@ public:
     /** Fills a small path with the clip narrowed to it first: the software renderer sizes its
         scan-line table by the clip, not the shape, so this paints the same pixels far faster. */
     void fillPathTight (juce::Graphics& g, const juce::Path& path);
+    /** Fills a tall path only in its rows above middleTop and from middleBottom down: the rounded
+        ends of a shape whose straight middle is filled as rectangles. */
+    static void fillPathEnds (juce::Graphics& g, const juce::Path& path, int middleTop, int middleBottom);
     /** One display curve from curveYResults, segment by segment; yOf gives column j's y (below 0:
         missing), rgbOf the colour of the segment from j to j + 1. */
     void drawCurveSegments (juce::Graphics& g, float x, float y, int step, bool eco,
