@@ -37,6 +37,8 @@ struct RenderPlayHead : juce::AudioPlayHead
 
     double bpm = 120.0;
     juce::int64 samplePosition = 0;
+    juce::int64 framesProcessed = 0; // pre-roll included: the automatic features' clock
+    double sampleRate = 48000.0;
 };
 
 // Where the audio comes from: a file reader or the built-in loop.
@@ -159,7 +161,12 @@ std::unique_ptr<SorvanelExpanderAudioProcessor> makeProcessor (const RenderOptio
         processor->setBusesLayout (mono);
     }
     playHead.bpm = options.tempo.value_or (120.0);
+    playHead.sampleRate = sampleRate;
     processor->setPlayHead (&playHead);
+    // The automatic makeup and threshold measure seconds of audio, not of the machine's time: a
+    // render that runs faster than real time must come out as a host playing it would, and the
+    // same every time.
+    processor->secondsClock = [&playHead] { return (double) playHead.framesProcessed / playHead.sampleRate; };
     processor->setNonRealtime (true);
     processor->setRateAndBufferSizeDetails (sampleRate, options.blockSize);
     // The settings come first, so the render starts at them (a mix of 50 % does not glide in
@@ -261,6 +268,7 @@ RenderReport renderFile (const RenderOptions& options, std::ostream& log, std::a
     {
         buffer.clear();
         processor.processBlock (buffer, midi);
+        playHead.framesProcessed += block;
     }
 
     // The latency is known after the first block; that many samples are dropped at the start
@@ -280,6 +288,7 @@ RenderReport renderFile (const RenderOptions& options, std::ostream& log, std::a
             juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), source.channels, done, count);
             playHead.samplePosition = position + done;
             processor.processBlock (part, midi);
+            playHead.framesProcessed += count;
             done += count;
         }
         if (latency < 0)
