@@ -324,7 +324,7 @@ void SorvanelExpanderAudioProcessorEditor::drawWaveform (juce::Graphics& g, juce
     const float outputGainDb = read (params.outputGain, 0.0f);
     const float makeupDb =
         read (params.autoGain, 0.0f) >= 0.5f ? processorRef.effectiveMakeupDb.load() : read (params.makeupGain, 0.0f);
-    const bool eco = processorRef.ecoMode;
+    const bool eco = processorRef.getViewOptions().ecoMode;
     const float thr = (float) thresholdFader.getValue();
 
     const auto& W = waveformFrozen ? frozenWaveform : waveformBuffer;

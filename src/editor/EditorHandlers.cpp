@@ -86,7 +86,7 @@ void SorvanelExpanderAudioProcessorEditor::installControlHandlers()
 
     kneeSlider.onCentreDoubleClick = [this]
     {
-        processorRef.kneeGlowEnabled = ! processorRef.kneeGlowEnabled.load();
+        processorRef.getViewOptions().kneeGlowEnabled = ! processorRef.getViewOptions().kneeGlowEnabled.load();
         kneeSlider.repaint();
     };
     kneeSlider.onRingDoubleClick = [this] { kneeSlider.setValue (2.0, juce::sendNotificationAsync); };

@@ -31,9 +31,9 @@ void SorvanelExpanderAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 
     // The view toggles painted on the display and the panel.
     if (expCurveToggleArea.contains (p))
-        processorRef.showExpCurve = showExpCurveFlag = ! showExpCurveFlag;
+        processorRef.getViewOptions().showExpCurve = showExpCurveFlag = ! showExpCurveFlag;
     else if (outCurveToggleArea.contains (p))
-        processorRef.showOutCurve = showOutCurveFlag = ! showOutCurveFlag;
+        processorRef.getViewOptions().showOutCurve = showOutCurveFlag = ! showOutCurveFlag;
     else if (clampToggleArea.contains (p))
     {
         const bool wasOn = clampWaveformsFlag;
@@ -41,12 +41,12 @@ void SorvanelExpanderAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
         writeParameter ("clampWaveforms", wasOn ? 0.0f : 1.0f);
     }
     else if (barsToggleArea.contains (p))
-        processorRef.showWaveformBars = showWaveformBarsFlag = ! showWaveformBarsFlag;
+        processorRef.getViewOptions().showWaveformBars = showWaveformBarsFlag = ! showWaveformBarsFlag;
     else if (glowToggleArea.contains (p))
-        processorRef.glowEnabled = glowEnabledFlag = ! glowEnabledFlag;
+        processorRef.getViewOptions().glowEnabled = glowEnabledFlag = ! glowEnabledFlag;
     else if (ecoToggleArea.contains (p))
     {
-        processorRef.ecoMode = ! processorRef.ecoMode;
+        processorRef.getViewOptions().ecoMode = ! processorRef.getViewOptions().ecoMode;
         stopTimer();
         startTimer (refreshIntervalMs());
     }
@@ -54,7 +54,7 @@ void SorvanelExpanderAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
     {
         showDirtEffectFlag = ! showDirtEffectFlag;
         modernSliderLookAndFeel.setDirtEffectEnabled (showDirtEffectFlag);
-        processorRef.showDirtEffect = showDirtEffectFlag;
+        processorRef.getViewOptions().showDirtEffect = showDirtEffectFlag;
     }
     else
     {

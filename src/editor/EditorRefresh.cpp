@@ -285,7 +285,7 @@ void SorvanelExpanderAudioProcessorEditor::timerCallback()
     lookaheadButton.setColour (juce::TextButton::textColourOnId, lookaheadText);
 
     // 19. Knee glow, drawn on the knee knob.
-    const bool kneeGlow = proc.kneeGlowEnabled.load();
+    const bool kneeGlow = proc.getViewOptions().kneeGlowEnabled.load();
     const int glowMode = kneeGlow ? 2 : 0;
     const float glowIntensity = kneeGlow ? proc.kneeGlowLevel.load() : 0.0f;
     if (kneeSlider.glowMode != glowMode || kneeSlider.glowIntensity != glowIntensity)
@@ -325,7 +325,7 @@ juce::RectangleList<int> SorvanelExpanderAudioProcessorEditor::changedDisplayReg
     const auto& p = displayParameterValues;
     const float makeup = read (p.autoGain) >= 0.5f ? processorRef.effectiveMakeupDb.load() : read (p.makeupGain);
     int options = 0;
-    for (const bool option : { (bool) processorRef.ecoMode, waveformFrozen, showWaveformBarsFlag, showExpCurveFlag,
+    for (const bool option : { (bool) processorRef.getViewOptions().ecoMode, waveformFrozen, showWaveformBarsFlag, showExpCurveFlag,
                                showOutCurveFlag, clampWaveformsFlag, glowEnabledFlag,
                                ! gainBuffer.empty() && gainBuffer.size() == waveformBuffer.size() })
         options = 2 * options + (option ? 1 : 0);

@@ -34,10 +34,10 @@ SorvanelExpanderAudioProcessorEditor::SorvanelExpanderAudioProcessorEditor (Sorv
     : juce::AudioProcessorEditor (p), processorRef (p)
 {
     // 1-2. Members start from what the processor holds.
-    showExpCurveFlag = processorRef.showExpCurve;
-    showOutCurveFlag = processorRef.showOutCurve;
-    showDirtEffectFlag = processorRef.showDirtEffect;
-    glowEnabledFlag = processorRef.glowEnabled;
+    showExpCurveFlag = processorRef.getViewOptions().showExpCurve;
+    showOutCurveFlag = processorRef.getViewOptions().showOutCurve;
+    showDirtEffectFlag = processorRef.getViewOptions().showDirtEffect;
+    glowEnabledFlag = processorRef.getViewOptions().glowEnabled;
     modernSliderLookAndFeel.setDirtEffectEnabled (showDirtEffectFlag);
     noteGridEnabled = parameterValue ("noteGrid") > 0.5f;
 
@@ -141,7 +141,7 @@ SorvanelExpanderAudioProcessorEditor::SorvanelExpanderAudioProcessorEditor (Sorv
 
     // 9-10. Images and the waveform view.
     decodeImages();
-    showWaveformBarsFlag = processorRef.showWaveformBars;
+    showWaveformBarsFlag = processorRef.getViewOptions().showWaveformBars;
 
     // Captions, buttons and selectors change only when they repaint themselves: each keeps its
     // picture, so a paint of the window copies them. (Not the two readouts, new every tick.)

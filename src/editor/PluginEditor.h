@@ -80,7 +80,7 @@ public:
     juce::Rectangle<float> displayBounds() const;
 
     /** The refresh interval: 50 ms in eco mode, else 16 ms. */
-    int refreshIntervalMs() const noexcept { return processorRef.ecoMode ? 50 : 16; }
+    int refreshIntervalMs() const noexcept { return processorRef.getViewOptions().ecoMode ? 50 : 16; }
 
     SorvanelExpanderAudioProcessor& processorRef;
 

@@ -67,6 +67,7 @@ void SorvanelExpanderAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
             delayForBypass (ch, buffer.getReadPointer (ch), buffer.getWritePointer (ch), numSamples);
         holdGainsAtTheirTargets();
         wasFullyBypassed = true;
+        publishGain();
         return;
     }
 
@@ -164,6 +165,12 @@ void SorvanelExpanderAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
         runThresholdAnalysis (inputRms);
 
     updateKneeGlow();
+    publishGain();
+}
+
+void SorvanelExpanderAudioProcessor::publishGain() noexcept
+{
+    publishedGainDb = expanders.empty() ? 0.0f : expanders.front()->currentGainDb.load();
 }
 
 void SorvanelExpanderAudioProcessor::holdGainsAtTheirTargets() noexcept

@@ -190,6 +190,7 @@ void SorvanelExpanderAudioProcessor::prepareToPlay (double sampleRate, int sampl
     reportedTotalLatency = -1;
 
     parameterChanged ("", 0.0f);
+    publishGain();
 }
 
 void SorvanelExpanderAudioProcessor::releaseResources()
@@ -200,6 +201,7 @@ void SorvanelExpanderAudioProcessor::releaseResources()
     lookaheadRings.clear();
     lookaheadLevels.clear();
     lookaheadPiecePeaks.clear();
+    publishGain();
 }
 
 double SorvanelExpanderAudioProcessor::nowSeconds() const

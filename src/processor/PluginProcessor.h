@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SampleDelay.h"
+#include "ViewOptions.h"
 #include "dsp/PhysicsExpander.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -99,6 +100,9 @@ public:
     std::atomic<int> treeInstallCount { 0 };
     std::atomic<float> rangeOfLastInstall { 6.0f };
 
+    /** The editor's display options, kept with the state. */
+    ViewOptions& getViewOptions() noexcept { return viewOptions; }
+
     /** The preset library, created on first request (message thread only). */
     PresetManager& getPresetManager();
     bool hasPresetManager() const noexcept { return presetManager != nullptr; }
@@ -118,18 +122,9 @@ public:
     // Members, in the order the host-visible behaviour relies on (construction and destruction).
     std::atomic<bool> tempoModeChanged { false };
 
-    // Editor view options kept with the state: a restore on a host thread writes them while the
-    // editor reads them on the message thread.
-    RelaxedAtomic<bool> showExpCurve { true };
-    RelaxedAtomic<bool> showOutCurve { true };
-    RelaxedAtomic<bool> showDirtEffect { true };
-    RelaxedAtomic<bool> glowEnabled { false };
-    RelaxedAtomic<bool> showWaveformBars { true };
-    RelaxedAtomic<bool> ecoMode { false };
 
     juce::String pendingPresetName;
 
-    std::atomic<bool> kneeGlowEnabled { true };
     std::atomic<float> kneeGlowLevel { 0.0f };
 
     juce::AudioProcessorValueTreeState parameters;
@@ -137,6 +132,7 @@ public:
     std::vector<std::unique_ptr<PhysicsExpander>> expanders;
 
 private:
+    ViewOptions viewOptions;
     std::unique_ptr<PresetManager> presetManager;
     std::atomic<PresetManager*> presetManagerForState { nullptr }; // read by a host saving on its own thread
 
@@ -204,6 +200,9 @@ public:
     float gainSum = 0.0f;
 
     RelaxedAtomic<float> inputPeakLevel { 0.0f };
+    // The first engine's gain after the last block, for the editor: the engines themselves are
+    // rebuilt by every preparation and must not be read from another thread.
+    RelaxedAtomic<float> publishedGainDb { 0.0f };
 
 private:
     std::vector<DelayLine> dryDelayLines;
@@ -306,6 +305,7 @@ private:
     void handleTempo();
     void applyHostTempo (double bpm);
     void writeDisplayPoints (const juce::AudioBuffer<float>& buffer);
+    void publishGain() noexcept;
     void processChannels (juce::AudioBuffer<float>& buffer, float mixFraction, double& outputSquares);
     void processEngines (float* const* channels, int numChannels, int start, int length);
     void processExpander (PhysicsExpander& expander, float* samples, int numSamples);

@@ -19,13 +19,6 @@ const juce::Identifier bpmFreeModeAttribute { "bpmFreeMode" };
 const juce::Identifier attackOffsetAttribute { "bpmSyncAttackOffset" };
 const juce::Identifier holdOffsetAttribute { "bpmSyncHoldOffset" };
 const juce::Identifier releaseOffsetAttribute { "bpmSyncReleaseOffset" };
-const juce::Identifier showExpCurveAttribute { "showExpCurve" };
-const juce::Identifier showOutCurveAttribute { "showOutCurve" };
-const juce::Identifier showDirtEffectAttribute { "showDirtEffect" };
-const juce::Identifier glowEnabledAttribute { "glowEnabled" };
-const juce::Identifier kneeGlowEnabledAttribute { "kneeGlowEnabled" };
-const juce::Identifier showWaveformBarsAttribute { "showWaveformBars" };
-const juce::Identifier ecoModeAttribute { "ecoMode" };
 const juce::Identifier currentPresetNameAttribute { "currentPresetName" };
 
 const juce::Identifier treeType { SorvanelExpanderAudioProcessor::stateTreeType };
@@ -116,13 +109,7 @@ void SorvanelExpanderAudioProcessor::getStateInformation (juce::MemoryBlock& des
     xml->setAttribute (attackOffsetAttribute, (double) bpmSyncAttackOffset.load());
     xml->setAttribute (holdOffsetAttribute, (double) bpmSyncHoldOffset.load());
     xml->setAttribute (releaseOffsetAttribute, (double) bpmSyncReleaseOffset.load());
-    xml->setAttribute (showExpCurveAttribute, flagText (showExpCurve));
-    xml->setAttribute (showOutCurveAttribute, flagText (showOutCurve));
-    xml->setAttribute (showDirtEffectAttribute, flagText (showDirtEffect));
-    xml->setAttribute (glowEnabledAttribute, flagText (glowEnabled));
-    xml->setAttribute (kneeGlowEnabledAttribute, flagText (kneeGlowEnabled.load()));
-    xml->setAttribute (showWaveformBarsAttribute, flagText (showWaveformBars));
-    xml->setAttribute (ecoModeAttribute, flagText (ecoMode));
+    viewOptions.writeTo (*xml);
 
     if (auto* library = presetManagerForState.load (std::memory_order_acquire))
     {
@@ -163,13 +150,7 @@ void SorvanelExpanderAudioProcessor::setStateInformation (const void* data, int 
     bpmSyncReleaseOffset = readOffset (root, releaseOffsetAttribute);
     syncPresetApplied = false;
 
-    showExpCurve = readFlag (root, showExpCurveAttribute, true);
-    showOutCurve = readFlag (root, showOutCurveAttribute, true);
-    showDirtEffect = readFlag (root, showDirtEffectAttribute, true);
-    glowEnabled = readFlag (root, glowEnabledAttribute, false);
-    kneeGlowEnabled.exchange (readFlag (root, kneeGlowEnabledAttribute, true));
-    showWaveformBars = readFlag (root, showWaveformBarsAttribute, true);
-    ecoMode = readFlag (root, ecoModeAttribute, false);
+    viewOptions.readFrom (root);
 
     // Only our own tree type is installed (the tag may differ in case; the tree keeps our type).
     if (! root.getTagName().equalsIgnoreCase (treeType.toString()))

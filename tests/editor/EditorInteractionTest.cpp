@@ -233,13 +233,13 @@ TEST_F (InteractionTest, ClampToggleWritesTheParameterTheHostSees)
 TEST_F (InteractionTest, EcoSwitchesTheRefreshIntervalAtOnce)
 {
     auto& e = openPainted();
-    ASSERT_FALSE (proc().ecoMode);
+    ASSERT_FALSE (proc().getViewOptions().ecoMode);
     pressCentre (e.ecoToggleArea);
-    EXPECT_TRUE (proc().ecoMode);
+    EXPECT_TRUE (proc().getViewOptions().ecoMode);
     EXPECT_TRUE (e.isTimerRunning());
     EXPECT_EQ (e.getTimerInterval(), 50);
     pressCentre (e.ecoToggleArea);
-    EXPECT_FALSE (proc().ecoMode);
+    EXPECT_FALSE (proc().getViewOptions().ecoMode);
     EXPECT_EQ (e.getTimerInterval(), 16);
     e.stopTimer();
 }

@@ -279,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P (
                                         e.frozenGain.assign (1024, 25.0f);
                                         e.waveformFrozen = true;
                                         e.showDirtEffectFlag = false;
-                                        e.processorRef.ecoMode = true;
+                                        e.processorRef.getViewOptions().ecoMode = true;
                                     }},
                        ShortcutCase{"drawn panel", 1350, 1.0f, [] (Editor& e) { e.imagesLoaded = false; }},
                        ShortcutCase{"scaled by 1.5", 900, 1.5f, [] (Editor& e) { e.clampWaveformsFlag = false; }},

@@ -476,12 +476,12 @@ TEST_F (EditorFixture, HoldCaptionDimsWhileHoldIsOutOfAction)
 TEST_F (EditorFixture, KneeGlowFollowsTheProcessor)
 {
     auto& e = open();
-    proc().kneeGlowEnabled = true;
+    proc().getViewOptions().kneeGlowEnabled = true;
     proc().kneeGlowLevel = 0.7f;
     tick();
     EXPECT_EQ (e.kneeSlider.glowMode, 2);
     EXPECT_FLOAT_EQ (e.kneeSlider.glowIntensity, 0.7f);
-    proc().kneeGlowEnabled = false;
+    proc().getViewOptions().kneeGlowEnabled = false;
     tick();
     EXPECT_EQ (e.kneeSlider.glowMode, 0);
     EXPECT_FLOAT_EQ (e.kneeSlider.glowIntensity, 0.0f);

@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P (
                        TickCase { "eco-clean", 1000,
                                   [] (Editor& e)
                                   {
-                                      e.processorRef.ecoMode = true;
+                                      e.processorRef.getViewOptions().ecoMode = true;
                                       e.showDirtEffectFlag = false;
                                   } }),
     [] (const auto& testInfo) { return "case" + std::to_string (testInfo.index); });
@@ -179,7 +179,7 @@ TEST_F (TickRepaint, NothingIsRepaintedOnceNothingMoves)
     EXPECT_TRUE (recordTick().isEmpty()); // the latch holds, the knob stays red
 
     // The knee glow is drawn on the knee knob, so the knob follows it.
-    proc().kneeGlowEnabled = true;
+    proc().getViewOptions().kneeGlowEnabled = true;
     proc().kneeGlowLevel = 0.8f;
     EXPECT_TRUE (recordTick().intersectsRectangle (e.kneeSlider.getBounds()));
     EXPECT_TRUE (recordTick().isEmpty());

@@ -93,7 +93,7 @@ TEST (PluginState, MalformedBlobsChangeNothingAtAll)
         target.set ("threshold", -12.0f);
         target.set ("autoThreshold", 1.0f);
         target.proc->manualBPM = 77.0;
-        target.proc->kneeGlowEnabled = false;
+        target.proc->getViewOptions().kneeGlowEnabled = false;
         const auto before = saveState (*target.proc);
         const auto stateBefore = target.proc->autoThresholdState.load();
 
@@ -231,7 +231,7 @@ TEST (PluginState, ADocumentOfAnotherKindKeepsTheParametersButAppliesTheRest)
 
     EXPECT_NEAR (target.get ("threshold"), -12.0f, 1e-4f);
     EXPECT_EQ (target.proc->manualBPM.load(), 88.0);
-    EXPECT_FALSE (target.proc->showExpCurve);
+    EXPECT_FALSE (target.proc->getViewOptions().showExpCurve);
     EXPECT_EQ (target.get ("autoThreshold"), 0.0f);
     EXPECT_EQ (decode (saveState (*target.proc))->getTagName(), "SorvanelExpander");
 }

@@ -130,7 +130,7 @@ inline juce::MemoryBlock sourceBlob()
     ProcessorHarness source;
     source.set ("threshold", -33.0f);
     source.proc->manualBPM = 88.0;
-    source.proc->showExpCurve = false;
+    source.proc->getViewOptions().showExpCurve = false;
     return saveState (*source.proc);
 }
 

@@ -121,7 +121,7 @@ TEST (PluginState, TheVersionRuleDecidesWhetherParametersAreTakenOver)
         restoreState (*target.proc, withAttribute (source, "pluginVersion", c.version));
         EXPECT_NEAR (target.get ("threshold"), c.restoresParameters ? -33.0f : -20.0f, 1e-4f);
         EXPECT_EQ (target.proc->manualBPM.load(), 88.0); // applied either way
-        EXPECT_FALSE (target.proc->showExpCurve);
+        EXPECT_FALSE (target.proc->getViewOptions().showExpCurve);
     }
 }
 
@@ -183,10 +183,10 @@ TEST (PluginState, AbsentAttributesTakeTheirDefaults)
     ProcessorHarness source;
     source.proc->bpmFreeMode = true;
     source.proc->bpmSyncAttackOffset = 5.0f;
-    source.proc->showExpCurve = false;
-    source.proc->glowEnabled = true;
-    source.proc->kneeGlowEnabled = false;
-    source.proc->ecoMode = true;
+    source.proc->getViewOptions().showExpCurve = false;
+    source.proc->getViewOptions().glowEnabled = true;
+    source.proc->getViewOptions().kneeGlowEnabled = false;
+    source.proc->getViewOptions().ecoMode = true;
     auto xml = decode (saveState (*source.proc));
     for (auto* name : { "savedBPM", "manualBPM", "bpmFreeMode", "bpmSyncAttackOffset", "showExpCurve", "glowEnabled",
                         "kneeGlowEnabled", "ecoMode" })
@@ -205,10 +205,10 @@ TEST (PluginState, AbsentAttributesTakeTheirDefaults)
     EXPECT_FALSE (target.proc->bpmFreeMode);
     EXPECT_EQ (target.proc->bpmSyncAttackOffset.load(), 0.0f);
     EXPECT_FALSE (target.proc->syncPresetApplied);
-    EXPECT_TRUE (target.proc->showExpCurve);
-    EXPECT_FALSE (target.proc->glowEnabled);
-    EXPECT_TRUE (target.proc->kneeGlowEnabled.load());
-    EXPECT_FALSE (target.proc->ecoMode);
+    EXPECT_TRUE (target.proc->getViewOptions().showExpCurve);
+    EXPECT_FALSE (target.proc->getViewOptions().glowEnabled);
+    EXPECT_TRUE (target.proc->getViewOptions().kneeGlowEnabled.load());
+    EXPECT_FALSE (target.proc->getViewOptions().ecoMode);
     EXPECT_EQ (target.proc->takePendingPresetName(), "Gone Soon");
 
     // A later state without a name clears the pending one.
@@ -263,7 +263,7 @@ TEST (PluginState, UnusableNumbersReadAsAbsentOrZero)
         SCOPED_TRACE (text);
         ProcessorHarness target;
         restoreState (*target.proc, withAttribute (withAttribute (source, "showOutCurve", text), "bpmFreeMode", text));
-        EXPECT_EQ (target.proc->showOutCurve, on);
+        EXPECT_EQ (target.proc->getViewOptions().showOutCurve, on);
         EXPECT_EQ (target.proc->bpmFreeMode.load(), on);
     }
 }
