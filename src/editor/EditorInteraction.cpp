@@ -5,7 +5,7 @@
 
 float SorvanelExpanderAudioProcessorEditor::currentInputLevelDb() const
 {
-    const float peak = processorRef.inputPeakLevel;
+    const float peak = processorRef.getDisplayFeeds().inputPeakLevel();
     return peak > 0.0001f ? juce::jlimit (-120.0f, 20.0f, 20.0f * std::log10 (peak)) : -80.0f;
 }
 
@@ -23,8 +23,7 @@ void SorvanelExpanderAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
     if (origin == &outputSlider && clipLatched)
     {
         clipLatched = false;
-        processorRef.clipDetected.exchange (false);
-        processorRef.clipTimeMs.exchange (0);
+        processorRef.getDisplayFeeds().acknowledgeClip();
         repaint();
         return;
     }

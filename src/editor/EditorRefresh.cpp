@@ -91,7 +91,7 @@ void SorvanelExpanderAudioProcessorEditor::timerCallback()
     }
 
     // 3. Clip indication.
-    if (proc.clipDetected.load())
+    if (proc.getDisplayFeeds().clipDetected())
         clipLatched = true;
     if ((int) clipLatched != shownClipState)
     {
@@ -105,7 +105,7 @@ void SorvanelExpanderAudioProcessorEditor::timerCallback()
     }
 
     // 4-7. Readouts (a label repaints itself when its text or colour changes).
-    const float peak = proc.inputPeakLevel;
+    const float peak = proc.getDisplayFeeds().inputPeakLevel();
     const float inputDb = peak > 0.0001f ? juce::jlimit (-120.0f, 20.0f, 20.0f * std::log10 (peak)) : -80.0f;
     const float threshold = (float) thresholdFader.getValue();
     const float gain = proc.expanders.empty() ? 0.0f : std::abs (proc.expanders.front()->currentGainDb.load());
@@ -244,7 +244,7 @@ void SorvanelExpanderAudioProcessorEditor::timerCallback()
     {
         makeupSlider.setEnabled (false);
         makeupSlider.setAlpha (0.6f);
-        makeupSlider.setValue (proc.effectiveMakeupDb.load(), juce::dontSendNotification);
+        makeupSlider.setValue (proc.getAutoAnalysis().effectiveMakeupDb(), juce::dontSendNotification);
     }
     else
     {
@@ -287,7 +287,7 @@ void SorvanelExpanderAudioProcessorEditor::timerCallback()
     // 19. Knee glow, drawn on the knee knob.
     const bool kneeGlow = proc.getViewOptions().kneeGlowEnabled.load();
     const int glowMode = kneeGlow ? 2 : 0;
-    const float glowIntensity = kneeGlow ? proc.kneeGlowLevel.load() : 0.0f;
+    const float glowIntensity = kneeGlow ? proc.getDisplayFeeds().kneeGlowLevel() : 0.0f;
     if (kneeSlider.glowMode != glowMode || kneeSlider.glowIntensity != glowIntensity)
     {
         kneeSlider.glowMode = glowMode;
@@ -323,7 +323,7 @@ juce::RectangleList<int> SorvanelExpanderAudioProcessorEditor::changedDisplayReg
     // The display: its points, the threshold, the output estimate's inputs and the view options.
     auto read = [] (const std::atomic<float>* value) { return value != nullptr ? value->load() : 0.0f; };
     const auto& p = displayParameterValues;
-    const float makeup = read (p.autoGain) >= 0.5f ? processorRef.effectiveMakeupDb.load() : read (p.makeupGain);
+    const float makeup = read (p.autoGain) >= 0.5f ? processorRef.getAutoAnalysis().effectiveMakeupDb() : read (p.makeupGain);
     int options = 0;
     for (const bool option : { (bool) processorRef.getViewOptions().ecoMode, waveformFrozen, showWaveformBarsFlag, showExpCurveFlag,
                                showOutCurveFlag, clampWaveformsFlag, glowEnabledFlag,

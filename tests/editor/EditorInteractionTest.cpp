@@ -255,11 +255,11 @@ TEST_F (InteractionTest, ViewTogglesFlipTheEditorCopyAndTheProcessorOption)
         bool& copy;
         const RelaxedAtomic<bool>& stored;
     };
-    const Toggle toggles[]{{"EXP", e.expCurveToggleArea, e.showExpCurveFlag, p.showExpCurve},
-                           {"OUT", e.outCurveToggleArea, e.showOutCurveFlag, p.showOutCurve},
-                           {"WAVE", e.barsToggleArea, e.showWaveformBarsFlag, p.showWaveformBars},
-                           {"GLOW", e.glowToggleArea, e.glowEnabledFlag, p.glowEnabled},
-                           {"WELL-USED", e.dirtToggleArea, e.showDirtEffectFlag, p.showDirtEffect}};
+    const Toggle toggles[]{{"EXP", e.expCurveToggleArea, e.showExpCurveFlag, p.getViewOptions().showExpCurve},
+                           {"OUT", e.outCurveToggleArea, e.showOutCurveFlag, p.getViewOptions().showOutCurve},
+                           {"WAVE", e.barsToggleArea, e.showWaveformBarsFlag, p.getViewOptions().showWaveformBars},
+                           {"GLOW", e.glowToggleArea, e.glowEnabledFlag, p.getViewOptions().glowEnabled},
+                           {"WELL-USED", e.dirtToggleArea, e.showDirtEffectFlag, p.getViewOptions().showDirtEffect}};
     for (const auto& t : toggles)
     {
         const bool before = t.copy;
@@ -282,16 +282,15 @@ TEST_F (InteractionTest, ViewTogglesFlipTheEditorCopyAndTheProcessorOption)
 TEST_F (InteractionTest, ClickingTheOutputKnobClearsALatchedClip)
 {
     auto& e = openPainted();
-    proc().clipDetected = true;
-    proc().clipTimeMs = 1234;
+    ProcessorInspector (proc()).setClip (true, 1234);
     tick();
     ASSERT_TRUE (e.clipLatched);
     EXPECT_EQ (e.outputSlider.findColour (juce::Slider::rotarySliderFillColourId), juce::Colours::red);
 
     e.mouseDown (at (e.outputSlider, {30.0f, 30.0f}));
     EXPECT_FALSE (e.clipLatched);
-    EXPECT_FALSE (proc().clipDetected.load());
-    EXPECT_EQ (proc().clipTimeMs.load(), 0);
+    EXPECT_FALSE (proc().getDisplayFeeds().clipDetected());
+    EXPECT_EQ (proc().getDisplayFeeds().clipTimeMs(), 0);
     tick();
     EXPECT_EQ (e.outputSlider.findColour (juce::Slider::rotarySliderFillColourId), Colour (0xff3498db));
 
@@ -304,20 +303,20 @@ TEST_F (InteractionTest, ClickingTheOutputKnobClearsALatchedClip)
 TEST_F (InteractionTest, ReadoutsHoldTheirMaximumFromTheClickOn)
 {
     auto& e = openPainted();
-    proc().inputPeakLevel = 0.5f; // -6.02 dB
+    ProcessorInspector (proc()).setInputPeak (0.5f); // -6.02 dB
     e.mouseDown (at (e.inputReadout, {10.0f, 8.0f}));
     ASSERT_TRUE (e.inputHold);
     EXPECT_NEAR (e.inputHoldValue, -6.02f, 0.01f);
 
-    proc().inputPeakLevel = 0.1f; // -20 dB: the readout keeps the maximum
+    ProcessorInspector (proc()).setInputPeak (0.1f); // -20 dB: the readout keeps the maximum
     tick();
     EXPECT_EQ (e.inputReadout.getText(), "-6.0 dB");
-    proc().inputPeakLevel = 1.0f;
+    ProcessorInspector (proc()).setInputPeak (1.0f);
     tick();
     EXPECT_EQ (e.inputReadout.getText(), "0.0 dB");
 
     // A second click shows the live value again; a click inside its bounds counts too.
-    proc().inputPeakLevel = 0.1f;
+    ProcessorInspector (proc()).setInputPeak (0.1f);
     press ((float) e.inputReadout.getBounds().getCentreX(), (float) e.inputReadout.getBounds().getCentreY());
     EXPECT_FALSE (e.inputHold);
     tick();

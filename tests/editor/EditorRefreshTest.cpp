@@ -285,9 +285,9 @@ TEST_F (EditorFixture, ClipLatchesUntilCleared)
     EXPECT_EQ (e.outputSlider.findColour (juce::Slider::rotarySliderFillColourId), Colour (0xff3498db));
     EXPECT_EQ (e.outputSlider.findColour (juce::Slider::thumbColourId), Colour (0xff62afe3));
 
-    proc().clipDetected = true;
+    ProcessorInspector (proc()).setClip (true);
     tick();
-    proc().clipDetected = false;
+    ProcessorInspector (proc()).setClip (false);
     tick();
     EXPECT_TRUE (e.clipLatched);
     EXPECT_EQ (e.outputSlider.findColour (juce::Slider::rotarySliderFillColourId), juce::Colours::red);
@@ -303,21 +303,21 @@ TEST_F (EditorFixture, ReadoutsShowLevelsAndHoldTheirPeak)
 {
     auto& e = open();
     set ("threshold", -23.44f);
-    proc().inputPeakLevel = 0.5f;
+    ProcessorInspector (proc()).setInputPeak (0.5f);
     tick();
     EXPECT_EQ (e.inputReadout.getText(), "-6.0 dB");
     EXPECT_EQ (e.thresholdReadout.getText(), "-23.4 dB");
     EXPECT_EQ (e.inputReadout.findColour (juce::Label::outlineColourId), Colour (0xff505050));
 
-    proc().inputPeakLevel = 0.0f; // silence reads -80
+    ProcessorInspector (proc()).setInputPeak (0.0f); // silence reads -80
     tick();
     EXPECT_EQ (e.inputReadout.getText(), "-80.0 dB");
 
     e.inputHold = true;
     e.inputHoldValue = -60.0f;
-    proc().inputPeakLevel = 0.25f;
+    ProcessorInspector (proc()).setInputPeak (0.25f);
     tick();
-    proc().inputPeakLevel = 0.01f;
+    ProcessorInspector (proc()).setInputPeak (0.01f);
     tick();
     EXPECT_EQ (e.inputReadout.getText(), "-12.0 dB") << "the hold keeps the highest level";
     EXPECT_EQ (e.inputReadout.findColour (juce::Label::outlineColourId), Colour (0xff707070));
@@ -327,7 +327,7 @@ TEST_F (EditorFixture, MakeupKnobFollowsAutoGain)
 {
     auto& e = open();
     set ("autoGain", 1.0f);
-    proc().effectiveMakeupDb = 4.5f;
+    ProcessorInspector (proc()).setEffectiveMakeup (4.5f);
     tick();
     EXPECT_FALSE (e.makeupSlider.isEnabled());
     EXPECT_FLOAT_EQ (e.makeupSlider.getAlpha(), 0.6f);
@@ -477,7 +477,7 @@ TEST_F (EditorFixture, KneeGlowFollowsTheProcessor)
 {
     auto& e = open();
     proc().getViewOptions().kneeGlowEnabled = true;
-    proc().kneeGlowLevel = 0.7f;
+    ProcessorInspector (proc()).setKneeGlow (0.7f);
     tick();
     EXPECT_EQ (e.kneeSlider.glowMode, 2);
     EXPECT_FLOAT_EQ (e.kneeSlider.glowIntensity, 0.7f);
