@@ -22,6 +22,8 @@ float EditorBridge::rangeOfLastInstall() const noexcept { return processor.range
 ViewOptions& EditorBridge::viewOptions() const noexcept { return processor.getViewOptions(); }
 
 double EditorBridge::effectiveBpm() const noexcept { return processor.getEffectiveBPM(); }
+bool EditorBridge::hostIsPlaying() const noexcept { return processor.hostIsPlaying; }
+bool EditorBridge::takeTempoModeChange() noexcept { return processor.tempoModeChanged.exchange (false); }
 bool EditorBridge::tempoIsManual() const noexcept { return processor.bpmFreeMode; }
 
 void EditorBridge::setTempoManual (bool manual)
