@@ -1,20 +1,5 @@
 #include "PluginEditor.h"
 
-namespace
-{
-struct Suggested
-{
-    double attack, hold, release;
-};
-
-Suggested presetTimes (double q, int mode)
-{
-    if (mode == 0)
-        return { q / 16.0 > 35.0 ? q / 32.0 : q / 16.0, q / 4.0 > 150.0 ? q / 8.0 : q / 4.0, q / 2.0 };
-    return { q / 64.0 > 10.0 ? q / 64.0 : q / 32.0, q / 8.0 > 150.0 ? q / 16.0 : q / 8.0, q / 4.0 };
-}
-} // namespace
-
 void SorvanelExpanderAudioProcessorEditor::installControlHandlers()
 {
     noteGridButton.onClick = [this]
@@ -59,10 +44,11 @@ void SorvanelExpanderAudioProcessorEditor::installControlHandlers()
 
     tempoSourceButton.onClick = [this]
     {
-        processorRef.bpmFreeMode = ! processorRef.bpmFreeMode;
-        processorRef.tempoModeChanged = true;
+        auto& tempo = processorRef.getTempo();
+        tempo.setFreeMode (! tempo.isFreeMode());
+        tempo.announceTempoModeChange();
         processorRef.parameterChanged (juce::String(), 0.0f);
-        applyTempoSourceAppearance (processorRef.bpmFreeMode);
+        applyTempoSourceAppearance (tempo.isFreeMode());
     };
 
     bpmEditor.onReturnKey = [this] { applyTempoEntry (true); };
@@ -117,8 +103,8 @@ void SorvanelExpanderAudioProcessorEditor::applyTempoEntry (bool dropFocus)
     // Leading digits only; nothing readable counts as 0 and becomes the lower limit.
     const auto digits = bpmEditor.getText().trim().initialSectionContainingOnly ("0123456789");
     const int bpm = juce::jlimit (20, 999, digits.isEmpty() ? 0 : digits.getIntValue());
-    processorRef.manualBPM = (double) bpm;
-    if (processorRef.bpmFreeMode)
+    processorRef.getTempo().setManualBpm ((double) bpm);
+    if (processorRef.getTempo().isFreeMode())
         processorRef.parameterChanged (juce::String(), 0.0f);
     bpmEditor.setText (juce::String (bpm), false);
     if (dropFocus)
@@ -128,21 +114,6 @@ void SorvanelExpanderAudioProcessorEditor::applyTempoEntry (bool dropFocus)
 
 void SorvanelExpanderAudioProcessorEditor::applyTempoPreset (int mode)
 {
-    writeParameter ("bpmSyncMode", (float) mode);
-
-    const auto times = presetTimes (60000.0 / processorRef.getEffectiveBPM(), mode);
-    writeParameter ("attack", (float) times.attack);
-    writeParameter ("hold", (float) times.hold);
-    writeParameter ("release", (float) times.release);
-
-    processorRef.bpmSyncAttackOffset = 0.0f;
-    processorRef.bpmSyncHoldOffset = 0.0f;
-    processorRef.bpmSyncReleaseOffset = 0.0f;
-    processorRef.syncPresetApplied = true;
-
-    processorRef.updateTimingParametersForBPMSync();
-    processorRef.updateBPMSyncUIParameters();
-
-    processorRef.syncPresetApplied = true;
+    processorRef.getTempo().applySyncNoteTimes (mode);
     updateBpmSyncModeButton();
 }

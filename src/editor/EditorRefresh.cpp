@@ -141,7 +141,7 @@ void SorvanelExpanderAudioProcessorEditor::timerCallback()
             gainBuffer.clear();
         }
 
-        if (! proc.hostIsPlaying && waveformBuffer.size() >= 1024)
+        if (! proc.getTempo().hostIsPlaying() && waveformBuffer.size() >= 1024)
             for (int i = 0; i < 4; ++i)
             {
                 shiftTowardsStart (waveformBuffer, 1024);
@@ -157,7 +157,7 @@ void SorvanelExpanderAudioProcessorEditor::timerCallback()
         if (meterPeak < 0.01f)
             meterPeak = 0.0f;
     };
-    if (proc.hostIsPlaying)
+    if (proc.getTempo().hostIsPlaying())
     {
         meterGain = gain;
         meterInputDb = inputDb;
@@ -209,18 +209,18 @@ void SorvanelExpanderAudioProcessorEditor::timerCallback()
     }
 
     // 11. Tempo box: never overwrite what the user is typing.
-    if (proc.bpmFreeMode)
+    if (proc.getTempo().isFreeMode())
     {
         if (! bpmEditor.hasKeyboardFocus (true))
-            bpmEditor.setText (tempoFieldText (proc.manualBPM.load()), false);
+            bpmEditor.setText (tempoFieldText (proc.getTempo().manualBpm()), false);
     }
     else
-        bpmEditor.setText (tempoFieldText (proc.savedBPM.load()), false);
+        bpmEditor.setText (tempoFieldText (proc.getTempo().hostBpm()), false);
 
     // 12-13. Tempo source.
-    if (proc.tempoModeChanged.exchange (false))
+    if (proc.getTempo().takeTempoModeChange())
     {
-        applyTempoSourceAppearance (proc.bpmFreeMode);
+        applyTempoSourceAppearance (proc.getTempo().isFreeMode());
         repaint();
     }
     tempoSourceButton.setEnabled (parameterValue ("bpmSync") < 0.5f);

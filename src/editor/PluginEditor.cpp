@@ -340,12 +340,12 @@ void SorvanelExpanderAudioProcessorEditor::configureControls()
     bpmEditor.setColour (juce::TextEditor::textColourId, juce::Colour (0xffe0f0ff));
     bpmEditor.setColour (juce::TextEditor::outlineColourId, juce::Colour (0xff505050));
     bpmEditor.setColour (juce::TextEditor::highlightColourId, juce::Colour (0xff00a8ff));
-    bpmEditor.setText (tempoFieldText (processorRef.manualBPM.load()), false);
+    bpmEditor.setText (tempoFieldText (processorRef.getTempo().manualBpm()), false);
     addAndMakeVisible (bpmEditor);
 
     tempoSourceButton.setLookAndFeel (&metallicModeButtonLookAndFeel);
     tempoSourceButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
-    applyTempoSourceAppearance (processorRef.bpmFreeMode);
+    applyTempoSourceAppearance (processorRef.getTempo().isFreeMode());
     addAndMakeVisible (tempoSourceButton);
 
     linkToggle.offText = "LINK";
