@@ -60,13 +60,13 @@ void SorvanelExpanderAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
     const bool bypassWanted = params.bypass.on();
     beginSwitches (bypassWanted);
 
-    if (bypassWanted && isFullyBypassed())
+    if (bypassWanted && switching.isFullyBypassed())
     {
         // The input, delayed by exactly the latency the host compensates: bit for bit.
         for (int ch = 0; ch < numChannels; ++ch)
             delayForBypass (ch, buffer.getReadPointer (ch), buffer.getWritePointer (ch), numSamples);
         holdGainsAtTheirTargets();
-        wasFullyBypassed = true;
+        switching.markFullyBypassed();
         publishGain();
         return;
     }
@@ -75,12 +75,10 @@ void SorvanelExpanderAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
     leaveFullBypassIfNeeded();
 
     // The bypassed signal runs alongside while a bypass crossfade needs it.
-    const bool bypassCrossfade = bypassWanted || bypassAmount > 0.0f;
-    if (bypassCrossfade && (bypassBuffer.getNumChannels() < numChannels || bypassBuffer.getNumSamples() < numSamples))
-        bypassBuffer.setSize (std::max (numChannels, bypassBuffer.getNumChannels()),
-                              std::max (numSamples, bypassBuffer.getNumSamples()), true, false, true);
+    const bool bypassCrossfade = switching.needsBypassedSignal (bypassWanted);
+    auto* bypassed = bypassCrossfade ? &switching.bypassedSignal (numChannels, numSamples) : nullptr;
     for (int ch = 0; ch < numChannels; ++ch)
-        delayForBypass (ch, buffer.getReadPointer (ch), bypassCrossfade ? bypassBuffer.getWritePointer (ch) : nullptr,
+        delayForBypass (ch, buffer.getReadPointer (ch), bypassed != nullptr ? bypassed->getWritePointer (ch) : nullptr,
                         numSamples);
 
     // A non-finite sample would poison every filter and envelope it reaches: it becomes silence.
@@ -148,8 +146,8 @@ void SorvanelExpanderAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
                        decibelsToGainOrSilence (params.outputGain.get()));
 
     if (bypassCrossfade)
-        crossfadeWithBypass (buffer, bypassWanted);
-    applySwitchFade (buffer);
+        switching.crossfadeWithBypass (buffer, bypassWanted);
+    switching.applySwitchFade (buffer);
 
     // Output guard: latch the first clip, keep the output bounded and finite.
     float outputPeak = 0.0f;

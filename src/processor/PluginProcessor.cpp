@@ -127,7 +127,7 @@ void SorvanelExpanderAudioProcessor::prepareToPlay (double sampleRate, int sampl
     bypassDelayLines.clear();
     for (int ch = 0; ch < numChannels; ++ch)
         bypassDelayLines.push_back (makeDelayLine (lookaheadSamples + oversamplingLatency + 64));
-    prepareSwitches (sampleRate, numChannels, maxBlock);
+    switching.prepare (sampleRate, numChannels, maxBlock);
 
     if (dryBuffer.getNumChannels() != numChannels || dryBuffer.getNumSamples() != maxBlock)
         dryBuffer.setSize (numChannels, maxBlock, false, false, false);

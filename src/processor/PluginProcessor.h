@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AutoAnalysis.h"
+#include "ClickFreeSwitching.h"
 #include "DisplayFeeds.h"
 #include "ParameterHandles.h"
 #include "TempoTiming.h"
@@ -160,6 +161,7 @@ private:
     };
     EngineAccess engineAccess { *this };
     TempoTiming timing { params, engineAccess };
+    ClickFreeSwitching switching;
 
 public:
 
@@ -184,17 +186,6 @@ private:
     std::vector<DelayLine> bypassDelayLines;
     juce::AudioBuffer<float> dryBuffer;
 
-    // Switching state (audio thread).
-    juce::AudioBuffer<float> bypassBuffer; // the bypassed signal, while a bypass crossfade needs it
-    float bypassAmount = 0.0f;             // 0 processed, 1 bypassed
-    float bypassStep = 0.0f;               // per sample: 15 ms from one end to the other
-    int bypassPrimeRemaining = 0;          // samples the processing path needs to fill after a bypass
-    bool wasFullyBypassed = false;
-    float switchLevel = 1.0f;              // output level around a latency change, 0 to 1
-    float switchStep = 0.0f;               // per sample: 10 ms to fade out, 10 ms to fade in
-    bool switchFadingOut = false;
-    int switchMuteRemaining = 0;           // silent samples while the new path fills
-    bool freshlyPrepared = true;           // nothing heard since the last preparation
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> inputGainSmoother { 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGainSmoother { 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> makeupGainSmoother { 0.0f };
@@ -246,15 +237,11 @@ private:
     void applyLatencyAndLookaheadChanges (bool lookaheadMayChange);
     void resetLookaheadDetection() noexcept;
 
-    // Click-free switching (Switching.cpp).
-    void prepareSwitches (double sampleRate, int numChannels, int maxBlock);
+    // Where switching meets the path and the engines (Switching.cpp).
     bool latencyChangeWaiting() const noexcept;
     void beginSwitches (bool bypassWanted);
-    bool isFullyBypassed() const noexcept;
     void delayForBypass (int channel, const float* input, float* output, int numSamples) noexcept;
     void leaveFullBypassIfNeeded() noexcept;
-    void crossfadeWithBypass (juce::AudioBuffer<float>& buffer, bool bypassWanted) noexcept;
-    void applySwitchFade (juce::AudioBuffer<float>& buffer) noexcept;
     void holdGainsAtTheirTargets() noexcept;
 
 
