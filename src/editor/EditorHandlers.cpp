@@ -1,20 +1,5 @@
 #include "PluginEditor.h"
 
-namespace
-{
-struct Suggested
-{
-    double attack, hold, release;
-};
-
-Suggested presetTimes (double q, int mode)
-{
-    if (mode == 0)
-        return { q / 16.0 > 35.0 ? q / 32.0 : q / 16.0, q / 4.0 > 150.0 ? q / 8.0 : q / 4.0, q / 2.0 };
-    return { q / 64.0 > 10.0 ? q / 64.0 : q / 32.0, q / 8.0 > 150.0 ? q / 16.0 : q / 8.0, q / 4.0 };
-}
-} // namespace
-
 void SorvanelExpanderAudioProcessorEditor::installControlHandlers()
 {
     noteGridButton.onClick = [this]
@@ -29,7 +14,7 @@ void SorvanelExpanderAudioProcessorEditor::installControlHandlers()
 
     auto startAnalysis = [this] (bool intelligent)
     {
-        auto* autoThreshold = processorRef.parameters.getParameter ("autoThreshold");
+        auto* autoThreshold = bridge.parameters().getParameter ("autoThreshold");
         if (autoThreshold != nullptr && autoThreshold->getValue() > 0.5f)
         {
             writeNormalised ("autoThreshold", 0.0f);
@@ -43,7 +28,7 @@ void SorvanelExpanderAudioProcessorEditor::installControlHandlers()
 
     bpmSyncScrew.onClick = [this]
     {
-        if (auto* sync = processorRef.parameters.getParameter ("bpmSync"))
+        if (auto* sync = bridge.parameters().getParameter ("bpmSync"))
             sync->setValueNotifyingHost (1.0f - sync->getValue());
         bpmSyncScrew.lit = parameterValue ("bpmSync") >= 0.5f;
         bpmSyncScrew.repaint();
@@ -59,10 +44,9 @@ void SorvanelExpanderAudioProcessorEditor::installControlHandlers()
 
     tempoSourceButton.onClick = [this]
     {
-        processorRef.bpmFreeMode = ! processorRef.bpmFreeMode;
-        processorRef.tempoModeChanged = true;
-        processorRef.parameterChanged (juce::String(), 0.0f);
-        applyTempoSourceAppearance (processorRef.bpmFreeMode);
+        // The next tick sees the new source and repaints the whole editor for it.
+        bridge.setTempoManual (! bridge.tempoIsManual());
+        applyTempoSourceAppearance (bridge.tempoIsManual());
     };
 
     bpmEditor.onReturnKey = [this] { applyTempoEntry (true); };
@@ -86,7 +70,8 @@ void SorvanelExpanderAudioProcessorEditor::installControlHandlers()
 
     kneeSlider.onCentreDoubleClick = [this]
     {
-        processorRef.getViewOptions().kneeGlowEnabled = ! processorRef.getViewOptions().kneeGlowEnabled.load();
+        auto& kneeGlow = bridge.viewOptions().kneeGlowEnabled;
+        kneeGlow = ! kneeGlow.load();
         kneeSlider.repaint();
     };
     kneeSlider.onRingDoubleClick = [this] { kneeSlider.setValue (2.0, juce::sendNotificationAsync); };
@@ -117,9 +102,7 @@ void SorvanelExpanderAudioProcessorEditor::applyTempoEntry (bool dropFocus)
     // Leading digits only; nothing readable counts as 0 and becomes the lower limit.
     const auto digits = bpmEditor.getText().trim().initialSectionContainingOnly ("0123456789");
     const int bpm = juce::jlimit (20, 999, digits.isEmpty() ? 0 : digits.getIntValue());
-    processorRef.manualBPM = (double) bpm;
-    if (processorRef.bpmFreeMode)
-        processorRef.parameterChanged (juce::String(), 0.0f);
+    bridge.setManualBpm ((double) bpm);
     bpmEditor.setText (juce::String (bpm), false);
     if (dropFocus)
         if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
@@ -128,21 +111,7 @@ void SorvanelExpanderAudioProcessorEditor::applyTempoEntry (bool dropFocus)
 
 void SorvanelExpanderAudioProcessorEditor::applyTempoPreset (int mode)
 {
-    writeParameter ("bpmSyncMode", (float) mode);
-
-    const auto times = presetTimes (60000.0 / processorRef.getEffectiveBPM(), mode);
-    writeParameter ("attack", (float) times.attack);
-    writeParameter ("hold", (float) times.hold);
-    writeParameter ("release", (float) times.release);
-
-    processorRef.bpmSyncAttackOffset = 0.0f;
-    processorRef.bpmSyncHoldOffset = 0.0f;
-    processorRef.bpmSyncReleaseOffset = 0.0f;
-    processorRef.syncPresetApplied = true;
-
-    processorRef.updateTimingParametersForBPMSync();
-    processorRef.updateBPMSyncUIParameters();
-
-    processorRef.syncPresetApplied = true;
+    // The mode and its note times at the current tempo, offsets cleared.
+    bridge.applySyncNoteTimes (mode);
     updateBpmSyncModeButton();
 }

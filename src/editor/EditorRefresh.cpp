@@ -1,23 +1,13 @@
 #include "PluginEditor.h"
 #include "NoteValueSelector.h"
 
+#include "dsp/NoteValues.h"
+#include "processor/PluginProcessor.h"
+
 #include <cmath>
 
 namespace
 {
-struct Suggestions
-{
-    double attack, hold, release;
-};
-
-// Suggested note times for the tempo's quarter note q, as labels and tempo presets use them.
-Suggestions suggestedTimes (double q, bool advanced)
-{
-    if (! advanced)
-        return { q / 16.0 > 35.0 ? q / 32.0 : q / 16.0, q / 4.0 > 150.0 ? q / 8.0 : q / 4.0, q / 2.0 };
-    return { q / 64.0 > 10.0 ? q / 64.0 : q / 32.0, q / 8.0 > 150.0 ? q / 16.0 : q / 8.0, q / 4.0 };
-}
-
 juce::String withOneDecimal (double value, const char* unit) { return juce::String (value, 1) + unit; }
 
 // Moves every entry one place towards the start and clears the last one.
@@ -62,10 +52,15 @@ juce::String SorvanelExpanderAudioProcessorEditor::tempoFieldText (double bpm)
     return juce::String ((int) std::min (bpm, 9999.0));
 }
 
+bool SorvanelExpanderAudioProcessorEditor::hostIsPlaying() const noexcept
+{
+    // The bridge does not publish the transport state: the editor's one read of the processor
+    // outside it, a relaxed atomic the audio thread writes.
+    return processorRef.hostIsPlaying;
+}
+
 void SorvanelExpanderAudioProcessorEditor::timerCallback()
 {
-    auto& proc = processorRef;
-
     deliverPendingChanges();
 
     // 1. Bring-up.
@@ -78,20 +73,20 @@ void SorvanelExpanderAudioProcessorEditor::timerCallback()
         shownMeterValues.fill (notShownYet);
         resized();
         repaint();
-        proc.getPresetManager().addListener (this);
+        bridge.presets().addListener (this);
         updatePresetComboBox();
     }
 
     // 2. A preset name restored with the state goes to the preset library.
     // Taken under the lock its writer holds: a host may restore a state on another thread.
-    if (const auto restoredName = proc.takePendingPresetName(); restoredName.isNotEmpty())
+    if (const auto restoredName = bridge.takePendingPresetName(); restoredName.isNotEmpty())
     {
-        proc.getPresetManager().setCurrentPresetName (restoredName);
+        bridge.presets().setCurrentPresetName (restoredName);
         updatePresetComboBox(); // show the restored name, not "Select Preset..."
     }
 
     // 3. Clip indication.
-    if (proc.clipDetected.load())
+    if (bridge.clipDetected())
         clipLatched = true;
     if ((int) clipLatched != shownClipState)
     {
@@ -105,10 +100,10 @@ void SorvanelExpanderAudioProcessorEditor::timerCallback()
     }
 
     // 4-7. Readouts (a label repaints itself when its text or colour changes).
-    const float peak = proc.inputPeakLevel;
-    const float inputDb = peak > 0.0001f ? juce::jlimit (-120.0f, 20.0f, 20.0f * std::log10 (peak)) : -80.0f;
+    const float inputDb = currentInputLevelDb();
     const float threshold = (float) thresholdFader.getValue();
-    const float gain = proc.expanders.empty() ? 0.0f : std::abs (proc.expanders.front()->currentGainDb.load());
+    const float gain = currentGainMagnitudeDb();
+    const bool playing = hostIsPlaying();
 
     auto showReadout = [] (juce::Label& readout, bool hold, float& holdValue, float value)
     {
@@ -131,17 +126,17 @@ void SorvanelExpanderAudioProcessorEditor::timerCallback()
     // 8. Display data; while the host is stopped the picture keeps moving with zeros.
     if (! waveformFrozen)
     {
-        proc.getWaveformData (waveformBuffer, 1024);
+        bridge.copyWaveform (waveformBuffer);
         try
         {
-            proc.getExpanderGainData (gainBuffer, 1024);
+            bridge.copyGainHistory (gainBuffer);
         }
         catch (...)
         {
             gainBuffer.clear();
         }
 
-        if (! proc.hostIsPlaying && waveformBuffer.size() >= 1024)
+        if (! playing && waveformBuffer.size() >= 1024)
             for (int i = 0; i < 4; ++i)
             {
                 shiftTowardsStart (waveformBuffer, 1024);
@@ -157,7 +152,7 @@ void SorvanelExpanderAudioProcessorEditor::timerCallback()
         if (meterPeak < 0.01f)
             meterPeak = 0.0f;
     };
-    if (proc.hostIsPlaying)
+    if (playing)
     {
         meterGain = gain;
         meterInputDb = inputDb;
@@ -195,9 +190,8 @@ void SorvanelExpanderAudioProcessorEditor::timerCallback()
     }
 
     // 10. Suggested note times at the current tempo.
-    const double tempo = proc.getEffectiveBPM();
     const bool advanced = parameterValue ("bpmSyncMode") >= 0.5f;
-    const auto suggested = suggestedTimes (60000.0 / tempo, advanced);
+    const auto suggested = notes::syncTimes (notes::quarterNoteMs (bridge.effectiveBpm()), advanced ? 1 : 0);
     const auto hintColour = juce::Colour (advanced ? 0xffe74c3c : 0xff3498db);
     const std::pair<juce::Label*, double> hints[] { { &attackHintLabel, suggested.attack },
                                                     { &holdHintLabel, suggested.hold },
@@ -209,18 +203,21 @@ void SorvanelExpanderAudioProcessorEditor::timerCallback()
     }
 
     // 11. Tempo box: never overwrite what the user is typing.
-    if (proc.bpmFreeMode)
+    const bool manualTempo = bridge.tempoIsManual();
+    if (manualTempo)
     {
         if (! bpmEditor.hasKeyboardFocus (true))
-            bpmEditor.setText (tempoFieldText (proc.manualBPM.load()), false);
+            bpmEditor.setText (tempoFieldText (bridge.manualBpm()), false);
     }
     else
-        bpmEditor.setText (tempoFieldText (proc.savedBPM.load()), false);
+        bpmEditor.setText (tempoFieldText (bridge.effectiveBpm()), false); // the host's tempo
 
-    // 12-13. Tempo source.
-    if (proc.tempoModeChanged.exchange (false))
+    // 12-13. Tempo source: a switch from the button, from host automation of the sync or from a
+    // restored state shows here.
+    if (manualTempo != shownTempoManual)
     {
-        applyTempoSourceAppearance (proc.bpmFreeMode);
+        shownTempoManual = manualTempo;
+        applyTempoSourceAppearance (manualTempo);
         repaint();
     }
     tempoSourceButton.setEnabled (parameterValue ("bpmSync") < 0.5f);
@@ -244,7 +241,7 @@ void SorvanelExpanderAudioProcessorEditor::timerCallback()
     {
         makeupSlider.setEnabled (false);
         makeupSlider.setAlpha (0.6f);
-        makeupSlider.setValue (proc.effectiveMakeupDb.load(), juce::dontSendNotification);
+        makeupSlider.setValue (bridge.effectiveMakeupDb(), juce::dontSendNotification);
     }
     else
     {
@@ -285,9 +282,9 @@ void SorvanelExpanderAudioProcessorEditor::timerCallback()
     lookaheadButton.setColour (juce::TextButton::textColourOnId, lookaheadText);
 
     // 19. Knee glow, drawn on the knee knob.
-    const bool kneeGlow = proc.getViewOptions().kneeGlowEnabled.load();
+    const bool kneeGlow = bridge.viewOptions().kneeGlowEnabled.load();
     const int glowMode = kneeGlow ? 2 : 0;
-    const float glowIntensity = kneeGlow ? proc.kneeGlowLevel.load() : 0.0f;
+    const float glowIntensity = kneeGlow ? bridge.kneeGlowLevel() : 0.0f;
     if (kneeSlider.glowMode != glowMode || kneeSlider.glowIntensity != glowIntensity)
     {
         kneeSlider.glowMode = glowMode;
@@ -323,9 +320,9 @@ juce::RectangleList<int> SorvanelExpanderAudioProcessorEditor::changedDisplayReg
     // The display: its points, the threshold, the output estimate's inputs and the view options.
     auto read = [] (const std::atomic<float>* value) { return value != nullptr ? value->load() : 0.0f; };
     const auto& p = displayParameterValues;
-    const float makeup = read (p.autoGain) >= 0.5f ? processorRef.effectiveMakeupDb.load() : read (p.makeupGain);
+    const float makeup = read (p.autoGain) >= 0.5f ? bridge.effectiveMakeupDb() : read (p.makeupGain);
     int options = 0;
-    for (const bool option : { (bool) processorRef.getViewOptions().ecoMode, waveformFrozen, showWaveformBarsFlag, showExpCurveFlag,
+    for (const bool option : { (bool) bridge.viewOptions().ecoMode, waveformFrozen, showWaveformBarsFlag, showExpCurveFlag,
                                showOutCurveFlag, clampWaveformsFlag, glowEnabledFlag,
                                ! gainBuffer.empty() && gainBuffer.size() == waveformBuffer.size() })
         options = 2 * options + (option ? 1 : 0);
@@ -416,10 +413,10 @@ void SorvanelExpanderAudioProcessorEditor::handleParameterChange (const juce::St
 
         // A state, preset or A/B slot brings its own makeup along with its range: the link
         // follows moves of the range from there on, not the install itself.
-        if (const int installs = processorRef.treeInstallCount.load(); installs != seenTreeInstalls)
+        if (const int installs = bridge.treeInstallCount(); installs != seenTreeInstalls)
         {
             seenTreeInstalls = installs;
-            lastRangeValue = processorRef.rangeOfLastInstall.load();
+            lastRangeValue = bridge.rangeOfLastInstall();
         }
 
         if (linkToggle.isOn && parameterValue ("autoGain") < 0.5f)
@@ -444,7 +441,7 @@ void SorvanelExpanderAudioProcessorEditor::handleParameterChange (const juce::St
 
 void SorvanelExpanderAudioProcessorEditor::passNoteGridInputs()
 {
-    const double tempo = processorRef.getEffectiveBPM();
+    const double tempo = bridge.effectiveBpm();
     const std::tuple<CustomSlider*, bool, bool> knobs[] { { &attackSlider, attackDotted, attackTriplet },
                                                           { &holdSlider, holdDotted, holdTriplet },
                                                           { &releaseSlider, releaseDotted, releaseTriplet } };
@@ -462,7 +459,7 @@ void SorvanelExpanderAudioProcessorEditor::passNoteGridInputs()
 void SorvanelExpanderAudioProcessorEditor::updatePhysicsControlsAvailability()
 {
     float normalised = 0.0f;
-    if (auto* mode = processorRef.parameters.getParameter ("physicsMode"))
+    if (auto* mode = bridge.parameters().getParameter ("physicsMode"))
         normalised = mode->getValue();
     const bool standard = (int) (normalised * 3.0f + 0.5f) == 0;
 

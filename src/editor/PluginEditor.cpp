@@ -2,6 +2,7 @@
 #include "NoteValueSelector.h"
 
 #include "controls/FontHelpers.h"
+#include "processor/PluginProcessor.h"
 #include "controls/StillComponentCache.h"
 
 #if SORVANEL_HAS_IMAGES
@@ -31,13 +32,14 @@ void styleCaption (juce::Label& label, const juce::String& text, float height, j
 } // namespace
 
 SorvanelExpanderAudioProcessorEditor::SorvanelExpanderAudioProcessorEditor (SorvanelExpanderAudioProcessor& p)
-    : juce::AudioProcessorEditor (p), processorRef (p)
+    : juce::AudioProcessorEditor (p), processorRef (p), bridge (p)
 {
     // 1-2. Members start from what the processor holds.
-    showExpCurveFlag = processorRef.getViewOptions().showExpCurve;
-    showOutCurveFlag = processorRef.getViewOptions().showOutCurve;
-    showDirtEffectFlag = processorRef.getViewOptions().showDirtEffect;
-    glowEnabledFlag = processorRef.getViewOptions().glowEnabled;
+    const auto& options = bridge.viewOptions();
+    showExpCurveFlag = options.showExpCurve;
+    showOutCurveFlag = options.showOutCurve;
+    showDirtEffectFlag = options.showDirtEffect;
+    glowEnabledFlag = options.glowEnabled;
     modernSliderLookAndFeel.setDirtEffectEnabled (showDirtEffectFlag);
     noteGridEnabled = parameterValue ("noteGrid") > 0.5f;
 
@@ -45,12 +47,12 @@ SorvanelExpanderAudioProcessorEditor::SorvanelExpanderAudioProcessorEditor (Sorv
     configureControls();
 
     // 4. The range-output link listens to range.
-    processorRef.parameters.addParameterListener ("range", this);
+    bridge.parameters().addParameterListener ("range", this);
     lastRangeValue = parameterValue ("range");
-    seenTreeInstalls = processorRef.treeInstallCount.load();
+    seenTreeInstalls = bridge.treeInstallCount();
 
     // 5. Mode and automation buttons, attachments, oversampling switch and preset bar.
-    auto& apvts = processorRef.parameters;
+    auto& apvts = bridge.parameters();
     styleTextButton (assistButton, metallicModeButtonLookAndFeel, juce::Colour (0xff2d8659));
     assistButton.setButtonText ("ASSIST");
     addAndMakeVisible (assistButton);
@@ -141,7 +143,7 @@ SorvanelExpanderAudioProcessorEditor::SorvanelExpanderAudioProcessorEditor (Sorv
 
     // 9-10. Images and the waveform view.
     decodeImages();
-    showWaveformBarsFlag = processorRef.getViewOptions().showWaveformBars;
+    showWaveformBarsFlag = bridge.viewOptions().showWaveformBars;
 
     // Captions, buttons and selectors change only when they repaint themselves: each keeps its
     // picture, so a paint of the window copies them. (Not the two readouts, new every tick.)
@@ -166,10 +168,10 @@ SorvanelExpanderAudioProcessorEditor::~SorvanelExpanderAudioProcessorEditor()
              &thresholdReadout, &gainReadout })
         c->setLookAndFeel (nullptr);
 
-    processorRef.getPresetManager().removeListener (this);
+    bridge.presets().removeListener (this);
 
     for (auto* id : { "noteGrid", "holdBypass", "range", "bpmSync", "bpmSyncMode" })
-        processorRef.parameters.removeParameterListener (id, this);
+        bridge.parameters().removeParameterListener (id, this);
 
     stopTimer();
 
@@ -230,7 +232,7 @@ void SorvanelExpanderAudioProcessorEditor::configureControls()
     setupKnob (holdSlider, holdLabel, "HOLD");
     holdSlider.altClickValue = 125.0f;
     holdSlider.altClickEnabled = true;
-    holdSlider.toggleParameter = dynamic_cast<juce::AudioParameterBool*> (processorRef.parameters.getParameter ("holdBypass"));
+    holdSlider.toggleParameter = dynamic_cast<juce::AudioParameterBool*> (bridge.parameters().getParameter ("holdBypass"));
     setupKnob (kneeSlider, kneeLabel, "KNEE");
     kneeSlider.altClickValue = 2.0f;
     kneeSlider.altClickEnabled = true;
@@ -340,12 +342,13 @@ void SorvanelExpanderAudioProcessorEditor::configureControls()
     bpmEditor.setColour (juce::TextEditor::textColourId, juce::Colour (0xffe0f0ff));
     bpmEditor.setColour (juce::TextEditor::outlineColourId, juce::Colour (0xff505050));
     bpmEditor.setColour (juce::TextEditor::highlightColourId, juce::Colour (0xff00a8ff));
-    bpmEditor.setText (tempoFieldText (processorRef.manualBPM.load()), false);
+    bpmEditor.setText (tempoFieldText (bridge.manualBpm()), false);
     addAndMakeVisible (bpmEditor);
 
     tempoSourceButton.setLookAndFeel (&metallicModeButtonLookAndFeel);
     tempoSourceButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
-    applyTempoSourceAppearance (processorRef.bpmFreeMode);
+    shownTempoManual = bridge.tempoIsManual();
+    applyTempoSourceAppearance (shownTempoManual);
     addAndMakeVisible (tempoSourceButton);
 
     linkToggle.offText = "LINK";
@@ -452,19 +455,19 @@ void SorvanelExpanderAudioProcessorEditor::decodeImages()
 
 float SorvanelExpanderAudioProcessorEditor::parameterValue (const juce::String& id) const
 {
-    if (auto* value = processorRef.parameters.getRawParameterValue (id))
+    if (auto* value = bridge.parameters().getRawParameterValue (id))
         return value->load();
     return 0.0f;
 }
 
 void SorvanelExpanderAudioProcessorEditor::writeParameter (const juce::String& id, float valueInRange)
 {
-    if (auto* param = processorRef.parameters.getParameter (id))
+    if (auto* param = bridge.parameters().getParameter (id))
         param->setValueNotifyingHost (param->convertTo0to1 (valueInRange));
 }
 
 void SorvanelExpanderAudioProcessorEditor::writeNormalised (const juce::String& id, float normalised)
 {
-    if (auto* param = processorRef.parameters.getParameter (id))
+    if (auto* param = bridge.parameters().getParameter (id))
         param->setValueNotifyingHost (normalised);
 }
