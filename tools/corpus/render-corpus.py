@@ -18,6 +18,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import zlib
 from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[2]
@@ -147,18 +148,18 @@ def runs():
     add('free-tilt-neg', 'drums48', s('attack=30', 'release=400', 'tilt=-60'))
 
     variants = {
-        'mix0': ['mix=0'], 'mix35': ['mix=35'], 'mix100-range24': ['mix=100', 'range=24'],
+        'mix0': ['mix=0'], 'mix35': ['mix=35'], 'mix100-range20': ['mix=100', 'range=20'],
         'safety50': ['safety=50'], 'safety100': ['safety=100', 'inputGain=12'],
         'damping50': ['damping=50'], 'damping500': ['damping=500', 'physicsMode=F=ma Heavy'],
         'stability60': ['stability=60'], 'stability100': ['stability=100', 'physicsMode=F=ma Light'],
         'hpf80': ['scHPF=80'], 'hpf250-4x': ['scHPF=250', 'oversampling=4x'], 'hpf120-la': ['scHPF=120', 'lookahead=on'],
         'hold30': ['hold=30'], 'hold120-bypassed': ['hold=120', 'holdBypass=on'], 'hold0.05-grid': ['hold=0.05'],
         'hold0.05-nogrid': ['hold=0.05', 'noteGrid=off'],
-        'knee0': ['knee=0'], 'knee12': ['knee=12', 'threshold=-35'], 'ratio20': ['ratio=20'], 'ratio1': ['ratio=1'],
+        'knee0': ['knee=0'], 'knee10': ['knee=10', 'threshold=-35'], 'ratio20': ['ratio=20'], 'ratio1': ['ratio=1'],
         'range0': ['range=0'], 'thr-60': ['threshold=-60'], 'thr0': ['threshold=0'],
         'gains': ['inputGain=-6', 'outputGain=4', 'makeupGain=3'], 'force3': ['forceMultiplier=3'],
         'force0.2': ['forceMultiplier=0.2', 'physicsMode=F=ma Medium'],
-        'attack0.1': ['attack=0.1', 'release=1'], 'attack100': ['attack=100', 'release=5000'],
+        'attack0.11': ['attack=0.11', 'release=10'], 'attack100': ['attack=100', 'release=5000'],
         'autogain': ['autoGain=on'], 'autogain-heavy': ['autoGain=on', 'physicsMode=F=ma Heavy', 'range=18'],
         'rangelink': ['rangeOutputLink=on', 'range=12'],
     }
@@ -213,7 +214,7 @@ PICTURES = [
     ('png-defaults', []),
     ('png-sync', ['--tempo', '97.3'] + s('bpmSync=on', 'tilt=30')),
     ('png-preset08', ['--preset', '08 DYNAMIC DRUMBUS ADV']),
-    ('png-heavy', s('physicsMode=F=ma Heavy', 'oversampling=8x', 'lookahead=on', 'range=24', 'threshold=-40')),
+    ('png-heavy', s('physicsMode=F=ma Heavy', 'oversampling=8x', 'lookahead=on', 'range=20', 'threshold=-40', 'outputGain=-20')),
     ('png-autogain', s('autoGain=on', 'scHPF=120')),
 ]
 
@@ -287,13 +288,81 @@ def render(renderer, out):
           f'in {out}; {len(manifest)} files hashed')
 
 
+def png_pixels(path):
+    data = path.read_bytes()
+    i, idat = 8, b''
+    while i < len(data):
+        n, kind = struct.unpack('>I', data[i:i + 4])[0], data[i + 4:i + 8]
+        chunk = data[i + 8:i + 8 + n]
+        i += 12 + n
+        if kind == b'IHDR':
+            width, height, _, colour = struct.unpack('>IIBB', chunk[:10])
+        elif kind == b'IDAT':
+            idat += chunk
+    raw = zlib.decompress(idat)
+    bpp = {2: 3, 6: 4}[colour]
+    stride = width * bpp
+    rows, previous, k = [], bytearray(stride), 0
+    for _ in range(height):
+        kind, line = raw[k], bytearray(raw[k + 1:k + 1 + stride])
+        k += 1 + stride
+        for x in range(stride):
+            left = line[x - bpp] if x >= bpp else 0
+            up, corner = previous[x], previous[x - bpp] if x >= bpp else 0
+            if kind == 1:
+                line[x] = (line[x] + left) & 255
+            elif kind == 2:
+                line[x] = (line[x] + up) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[x] = (line[x] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        rows.append(bytes(line))
+        previous = line
+    return width, bpp, rows
+
+
+# The gain meter's fall follows the wall clock between the editor's refreshes: two snapshots made
+# by the same build may differ inside it. Anything else that differs is a real difference.
+GAIN_METER = (850, 80, 896, 462)
+
+
+def picture_difference(a, b):
+    width, bpp, rows_a = png_pixels(a)
+    _, _, rows_b = png_pixels(b)
+    if len(rows_a) != len(rows_b):
+        return 'a different size'
+    box = None
+    for y, (ra, rb) in enumerate(zip(rows_a, rows_b)):
+        if ra == rb:
+            continue
+        for x in range(width):
+            if ra[x * bpp:(x + 1) * bpp] != rb[x * bpp:(x + 1) * bpp]:
+                box = (min(x, box[0]), min(y, box[1]), max(x, box[2]), max(y, box[3])) if box else (x, y, x, y)
+    if box is None:
+        return None
+    inside = GAIN_METER[0] <= box[0] and GAIN_METER[1] <= box[1] and box[2] <= GAIN_METER[2] and box[3] <= GAIN_METER[3]
+    return 'only in the gain meter' if inside else f'pixels {box}'
+
+
 def compare(a, b):
     def load(folder):
         return dict(line.split('  ', 1)[::-1] for line in (Path(folder) / 'MANIFEST').read_text().splitlines())
     ma, mb = load(a), load(b)
-    differ = sorted(n for n in set(ma) | set(mb) if ma.get(n) != mb.get(n))
-    for n in differ:
-        print(f'differs: {n}')
+    differ = []
+    for n in sorted(set(ma) | set(mb)):
+        if ma.get(n) == mb.get(n):
+            continue
+        how = None
+        if n.endswith('.png') and n in ma and n in mb:
+            how = picture_difference(Path(a) / n, Path(b) / n)
+            if how == 'only in the gain meter':
+                print(f'same: {n} (differs only in the gain meter, which follows the wall clock)')
+                continue
+        differ.append(n)
+        print(f'differs: {n}' + (f' ({how})' if how else ''))
     print(f'{len(ma)} files before, {len(mb)} after, {len(differ)} differ')
     return 1 if differ else 0
 
