@@ -170,7 +170,7 @@ SorvanelExpanderAudioProcessorEditor::~SorvanelExpanderAudioProcessorEditor()
 
     bridge.presets().removeListener (this);
 
-    for (auto* id : { "noteGrid", "holdBypass", "range", "bpmSync", "bpmSyncMode" })
+    for (auto* id : listenedIds)
         bridge.parameters().removeParameterListener (id, this);
 
     stopTimer();

@@ -58,6 +58,34 @@ TEST_F (EditorFixture, SyncModeShowsTheReadOnlyTempoField)
     EXPECT_FALSE (inspect (e).bpmEditor().isReadOnly());
 }
 
+// The tempo source shows what the processor runs on, whatever switched it: a restored state that
+// brings its free tempo along, or the host automating the sync on, which ends the free tempo.
+TEST_F (EditorFixture, TempoSourceFollowsTheProcessorWhateverSwitchedIt)
+{
+    proc().bpmFreeMode = true;
+    juce::MemoryBlock freeState;
+    proc().getStateInformation (freeState);
+    proc().bpmFreeMode = false;
+
+    auto& e = open();
+    tick();
+    ASSERT_EQ (inspect (e).tempoSourceButton().getButtonText(), "SYNC");
+
+    proc().setStateInformation (freeState.getData(), (int) freeState.getSize());
+    ASSERT_TRUE (proc().bpmFreeMode.load());
+    tick();
+    EXPECT_EQ (inspect (e).tempoSourceButton().getButtonText(), "FREE");
+    EXPECT_EQ (buttonColour (inspect (e).tempoSourceButton()), Colour (0xff4caf50));
+    EXPECT_FALSE (inspect (e).bpmEditor().isReadOnly());
+
+    set ("bpmSync", 1.0f);
+    ASSERT_FALSE (proc().bpmFreeMode.load());
+    tick();
+    EXPECT_EQ (inspect (e).tempoSourceButton().getButtonText(), "SYNC");
+    EXPECT_EQ (buttonColour (inspect (e).tempoSourceButton()), Colour (0xff2196f3));
+    EXPECT_TRUE (inspect (e).bpmEditor().isReadOnly());
+}
+
 TEST_F (EditorFixture, TheTempoFieldShowsATempoNothingCanUseAsTheFallback)
 {
     struct Case
