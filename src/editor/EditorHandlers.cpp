@@ -44,7 +44,7 @@ void SorvanelExpanderAudioProcessorEditor::installControlHandlers()
 
     tempoSourceButton.onClick = [this]
     {
-        // The next tick sees the new source and repaints the whole editor for it.
+        // The next tick takes the change and repaints the whole editor for it.
         bridge.setTempoManual (! bridge.tempoIsManual());
         applyTempoSourceAppearance (bridge.tempoIsManual());
     };

@@ -2,7 +2,6 @@
 #include "NoteValueSelector.h"
 
 #include "dsp/NoteValues.h"
-#include "processor/PluginProcessor.h"
 
 #include <cmath>
 
@@ -52,13 +51,6 @@ juce::String SorvanelExpanderAudioProcessorEditor::tempoFieldText (double bpm)
     return juce::String ((int) std::min (bpm, 9999.0));
 }
 
-bool SorvanelExpanderAudioProcessorEditor::hostIsPlaying() const noexcept
-{
-    // The bridge does not publish the transport state: the editor's one read of the processor
-    // outside it, a relaxed atomic the audio thread writes.
-    return processorRef.hostIsPlaying;
-}
-
 void SorvanelExpanderAudioProcessorEditor::timerCallback()
 {
     deliverPendingChanges();
@@ -103,7 +95,7 @@ void SorvanelExpanderAudioProcessorEditor::timerCallback()
     const float inputDb = currentInputLevelDb();
     const float threshold = (float) thresholdFader.getValue();
     const float gain = currentGainMagnitudeDb();
-    const bool playing = hostIsPlaying();
+    const bool playing = bridge.hostIsPlaying();
 
     auto showReadout = [] (juce::Label& readout, bool hold, float& holdValue, float value)
     {
@@ -212,9 +204,9 @@ void SorvanelExpanderAudioProcessorEditor::timerCallback()
     else
         bpmEditor.setText (tempoFieldText (bridge.effectiveBpm()), false); // the host's tempo
 
-    // 12-13. Tempo source: a switch from the button, from host automation of the sync or from a
-    // restored state shows here.
-    if (manualTempo != shownTempoManual)
+    // 12-13. Tempo source: a switch from the button or from host automation of the sync raises
+    // the change, which is taken every tick; a restored state switches it without.
+    if (bridge.takeTempoModeChange() || manualTempo != shownTempoManual)
     {
         shownTempoManual = manualTempo;
         applyTempoSourceAppearance (manualTempo);

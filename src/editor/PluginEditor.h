@@ -422,9 +422,6 @@ private:
     bool firstTickDone = false;
     bool shownTempoManual = false; // the tempo source the last tick showed
 
-    /** The host transport's state, for the meters and the moving display. */
-    bool hostIsPlaying() const noexcept;
-
     // What the window showed after the last tick that repainted it: a tick repaints only what has
     // changed since, so an editor whose host is stopped costs next to nothing.
     static constexpr float notShownYet = -1.0e30f;

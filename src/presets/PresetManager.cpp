@@ -205,7 +205,8 @@ juce::String PresetManager::loadPresetFile (const juce::File& file, juce::String
     presets.removeRange (before, presets.size() - before);
     notes = preset.clampedValues;
 
-    parameters.replaceState (withUnsetParametersKept (preset.state));
+    // The same install as a load by name: a file and the library's copy of it sound the same.
+    processor.installPresetTree (withUnsetParametersKept (preset.state));
     setCurrentPresetName (preset.name);
     notifyPresetLoaded (preset.name);
     return {};

@@ -1,4 +1,6 @@
-#include "PluginProcessor.h"
+#include "AutoAnalysis.h"
+
+#include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,25 +23,35 @@ constexpr int adjustingBlockLimit = 2400;       // the adjusting phase gives up 
 } // namespace
 
 //==================================================================================================
-float SorvanelExpanderAudioProcessor::updateAutoMakeup (double inputRms, double outputRms)
+AutoAnalysis::AutoAnalysis (const ParameterHandles& handles)
+    : params (handles), clock ([] { return juce::Time::getMillisecondCounterHiRes() / 1000.0; })
 {
-    if (readParam (autoGainParam, 0.0f) <= 0.5f)
+}
+
+double AutoAnalysis::secondsNow() const
+{
+    return clock != nullptr ? clock() : juce::Time::getMillisecondCounterHiRes() / 1000.0;
+}
+
+float AutoAnalysis::updateMakeup (double inputRms, double outputRms)
+{
+    if (! params.autoGain.on())
     {
-        autoGainMeasuring = false;
-        autoGainBlockCount = 0;
-        const float makeup = readParam (makeupGainParam, 0.0f);
-        effectiveMakeupDb = makeup;
+        makeupMeasuring = false;
+        makeupBlockCount = 0;
+        const float makeup = params.makeupGain.get();
+        makeupInUse = makeup;
         return makeup;
     }
 
-    const double now = nowSeconds();
+    const double now = secondsNow();
 
-    if (! autoGainMeasuring)
+    if (! makeupMeasuring)
     {
-        autoGainEstimateDb = readParam (makeupGainParam, 0.0f);
-        autoGainBlockCount = 0;
-        autoGainStartSeconds = now;
-        autoGainMeasuring = true;
+        makeupEstimate = params.makeupGain.get();
+        makeupBlockCount = 0;
+        makeupStartSeconds = now;
+        makeupMeasuring = true;
     }
 
     const float inputDb = levelDb (inputRms);
@@ -47,103 +59,100 @@ float SorvanelExpanderAudioProcessor::updateAutoMakeup (double inputRms, double 
     {
         // The expander raised the level by (O - I); makeup moves towards most of the way back.
         const float delta = juce::jlimit (-24.0f, 24.0f, (inputDb - levelDb (outputRms)) * 0.85f);
-        if (delta > autoGainEstimateDb)
-            autoGainEstimateDb = 0.92f * autoGainEstimateDb + 0.08f * delta;
+        if (delta > makeupEstimate)
+            makeupEstimate = 0.92f * makeupEstimate + 0.08f * delta;
         else
-            autoGainEstimateDb = 0.85f * autoGainEstimateDb + 0.15f * delta;
-        ++autoGainBlockCount;
+            makeupEstimate = 0.85f * makeupEstimate + 0.15f * delta;
+        ++makeupBlockCount;
     }
 
-    const float estimate = autoGainEstimateDb;
+    const float estimate = makeupEstimate;
 
-    if (autoGainBlockCount.load() >= autoGainBlocks || now - autoGainStartSeconds >= autoGainSeconds)
-        finishAutoMakeup();
+    if (makeupBlockCount.load() >= autoGainBlocks || now - makeupStartSeconds >= autoGainSeconds)
+        finishMakeup();
 
-    effectiveMakeupDb = estimate;
+    makeupInUse = estimate;
     return estimate;
 }
 
-void SorvanelExpanderAudioProcessor::finishAutoMakeup()
+void AutoAnalysis::finishMakeup()
 {
-    if (autoGainParameter != nullptr && makeupGainParameter != nullptr)
-    {
-        const float estimate = autoGainEstimateDb;
-        setNotifyingHost (autoGainParameter, 0.0f);
-        setNotifyingHost (makeupGainParameter, estimate);
-    }
-    autoGainBlockCount = 0;
-    autoGainMeasuring = false;
+    const float estimate = makeupEstimate;
+    params.autoGain.set (0.0f);
+    params.makeupGain.set (estimate);
+    makeupBlockCount = 0;
+    makeupMeasuring = false;
 }
 
 //==================================================================================================
-void SorvanelExpanderAudioProcessor::startOrCancelThresholdAnalysis (bool switchedOn)
+void AutoAnalysis::startOrCancel (bool switchedOn)
 {
     if (switchedOn)
     {
-        if (autoThresholdRunning)
+        if (thresholdRunning)
             return;
 
         gainSum = 0.0f;
         nearRangeCount = 0;
         gainSampleCount = 0;
         peakGainDb = 0.0f;
-        smoothedInputDb = -100.0f;
+        smoothedInput = -100.0f;
         minGainDb = 100.0f;
         maxGainDb = -100.0f;
 
-        savedThresholdDb = readParam (thresholdParam, -20.0f);
-        savedRatio = readParam (ratioParam, 2.0f);
-        savedMakeupDb = readParam (makeupGainParam, 0.0f);
-        analysisRangeDb = readParam (rangeParam, 6.0f);
+        savedThreshold = params.threshold.get();
+        savedRatioValue = params.ratio.get();
+        savedMakeup = params.makeupGain.get();
+        analysisRange = params.range.get();
 
-        const bool intelligent = readParam (intAutoParam, 0.0f) > 0.5f;
+        const bool intelligent = params.intAuto.on();
         if (intelligent)
         {
             // Start from a neutral point: no expansion below 0 dB, a gentle ratio, and the
             // whole range taken back by the makeup until the walk finds the real threshold.
-            if (analysisRangeDb < 0.1f)
+            if (analysisRange < 0.1f)
             {
-                analysisRangeDb = 3.0f;
-                setNotifyingHost (rangeParameter, 3.0f);
+                analysisRange = 3.0f;
+                params.range.set (3.0f);
             }
-            setNotifyingHost (thresholdParameter, 0.0f);
-            setNotifyingHost (ratioParameter, 2.0f);
-            setNotifyingHost (makeupGainParameter, -analysisRangeDb);
-            targetThresholdDb = 0.0f;
+            params.threshold.set (0.0f);
+            params.ratio.set (2.0f);
+            params.makeupGain.set (-analysisRange);
+            targetThreshold = 0.0f;
             targetRatio = 2.0f;
         }
         else
         {
-            targetThresholdDb = savedThresholdDb;
-            targetRatio = savedRatio;
+            targetThreshold = savedThreshold;
+            targetRatio = savedRatioValue;
         }
 
-        autoThresholdStartSeconds = nowSeconds();
-        autoThresholdBlockCounter = 0;
-        autoThresholdRunning = true;
+        thresholdStartSeconds = secondsNow();
+        thresholdBlockCounter = 0;
+        thresholdRunning = true;
 
         // Published last: the audio thread starts only on fully prepared fields.
-        autoThresholdState.exchange (intelligent ? 2 : (savedRatio < 2.0f ? 1 : 2));
+        thresholdState.exchange (intelligent ? 2 : (savedRatioValue < 2.0f ? 1 : 2));
         return;
     }
 
-    if (autoThresholdRunning && autoThresholdState.load() != 0)
+    if (thresholdRunning && thresholdState.load() != 0)
     {
         // A cancel: the user gets back what they had before the analysis.
-        setNotifyingHost (thresholdParameter, savedThresholdDb);
-        setNotifyingHost (ratioParameter, savedRatio);
-        setNotifyingHost (makeupGainParameter, savedMakeupDb);
-        autoThresholdState.exchange (0);
-        autoThresholdRunning = false;
-        setNotifyingHost (autoThresholdParameter, 0.0f);
+        params.threshold.set (savedThreshold);
+        params.ratio.set (savedRatioValue);
+        params.makeupGain.set (savedMakeup);
+        thresholdState.exchange (0);
+        thresholdRunning = false;
+        params.autoThreshold.set (0.0f);
         return;
     }
 
-    autoThresholdState.exchange (0);
-    autoThresholdRunning = false;
+    thresholdState.exchange (0);
+    thresholdRunning = false;
 }
 
-void SorvanelExpanderAudioProcessor::resetGainStatistics() noexcept
+void AutoAnalysis::resetGainStatistics() noexcept
 {
     minGainDb = 100.0f;
     maxGainDb = -100.0f;
@@ -153,7 +162,7 @@ void SorvanelExpanderAudioProcessor::resetGainStatistics() noexcept
     peakGainDb = 0.0f;
 }
 
-void SorvanelExpanderAudioProcessor::updateGainStatistics (float gainDb) noexcept
+void AutoAnalysis::updateGainStatistics (float gainDb) noexcept
 {
     if (gainDb <= 0.5f)
         return;
@@ -162,52 +171,49 @@ void SorvanelExpanderAudioProcessor::updateGainStatistics (float gainDb) noexcep
     maxGainDb = std::max (maxGainDb, gainDb);
     gainSum += gainDb;
     ++gainSampleCount;
-    if (gainDb >= 0.95f * analysisRangeDb)
+    if (gainDb >= 0.95f * analysisRange)
         ++nearRangeCount;
 }
 
-void SorvanelExpanderAudioProcessor::moveNormalisedTowards (juce::RangedAudioParameter* param, float target,
-                                                            float fraction)
+void AutoAnalysis::moveNormalisedTowards (const ParameterHandle& handle, float target, float fraction)
 {
-    if (param == nullptr)
-        return;
-
-    const float current = param->getValue();
-    const float wanted = param->convertTo0to1 (target);
-    param->setValueNotifyingHost (current + fraction * (wanted - current));
+    auto& param = handle.parameter();
+    const float current = param.getValue();
+    const float wanted = param.convertTo0to1 (target);
+    param.setValueNotifyingHost (current + fraction * (wanted - current));
 }
 
-void SorvanelExpanderAudioProcessor::runThresholdAnalysis (double inputRms)
+void AutoAnalysis::runThresholdAnalysis (double inputRms, float currentGainDb)
 {
     const float inputDb = levelDb (inputRms);
 
-    int state = autoThresholdState.load();
+    int state = thresholdState.load();
     if (state == 0)
         return;
 
-    if (nowSeconds() - autoThresholdStartSeconds >= analysisSeconds)
+    if (secondsNow() - thresholdStartSeconds >= analysisSeconds)
     {
         state = 4;
-        autoThresholdState.exchange (4);
+        thresholdState.exchange (4);
     }
 
     if (inputDb < loudEnoughDb)
         return; // quiet blocks change nothing
 
-    if (analysisRangeDb < 0.1f)
+    if (analysisRange < 0.1f)
     {
         // Nothing to measure against. Switched off while still running, so the saved values
         // come back.
-        setNotifyingHost (autoThresholdParameter, 0.0f);
-        autoThresholdState.exchange (0);
+        params.autoThreshold.set (0.0f);
+        thresholdState.exchange (0);
         return;
     }
 
-    const bool intelligent = readParam (intAutoParam, 0.0f) > 0.5f;
-    if (intelligent && readParam (autoGainParam, 0.0f) > 0.5f)
-        setNotifyingHost (autoGainParameter, 0.0f); // makeup is part of what the walk sets
+    const bool intelligent = params.intAuto.on();
+    if (intelligent && params.autoGain.on())
+        params.autoGain.set (0.0f); // makeup is part of what the walk sets
 
-    const float gainDb = expanders.empty() ? 0.0f : expanders.front()->currentGainDb.load();
+    const float gainDb = currentGainDb;
 
     switch (state)
     {
@@ -215,13 +221,13 @@ void SorvanelExpanderAudioProcessor::runThresholdAnalysis (double inputRms)
             if (targetRatio < 2.0f)
             {
                 targetRatio = std::min (2.0f, targetRatio + 0.1f);
-                setNotifyingHost (ratioParameter, targetRatio);
+                params.ratio.set (targetRatio);
             }
             else
             {
                 resetGainStatistics();
-                autoThresholdBlockCounter = 0;
-                autoThresholdState.exchange (2);
+                thresholdBlockCounter = 0;
+                thresholdState.exchange (2);
             }
             break;
 
@@ -229,22 +235,22 @@ void SorvanelExpanderAudioProcessor::runThresholdAnalysis (double inputRms)
         {
             updateGainStatistics (gainDb);
             peakGainDb = std::max (peakGainDb, gainDb);
-            smoothedInputDb = 0.9f * smoothedInputDb + 0.1f * inputDb;
-            if (autoThresholdBlockCounter.fetch_add (1) >= measuringBlocks - 1)
-                autoThresholdState.exchange (3);
+            smoothedInput = 0.9f * smoothedInput + 0.1f * inputDb;
+            if (thresholdBlockCounter.fetch_add (1) >= measuringBlocks - 1)
+                thresholdState.exchange (3);
             break;
         }
 
         case 3: // adjusting
         {
-            const int counter = autoThresholdBlockCounter.fetch_add (1) + 1;
+            const int counter = thresholdBlockCounter.fetch_add (1) + 1;
             const int phase = counter % 3;
 
-            smoothedInputDb = 0.9f * smoothedInputDb + 0.1f * inputDb;
+            smoothedInput = 0.9f * smoothedInput + 0.1f * inputDb;
             updateGainStatistics (gainDb);
             peakGainDb = std::max (peakGainDb, gainDb);
 
-            const float range = analysisRangeDb;
+            const float range = analysisRange;
             const float used = range > 0.1f ? peakGainDb / range : 0.0f;
 
             // Pinned at the range: lowering the threshold further would change nothing.
@@ -263,43 +269,49 @@ void SorvanelExpanderAudioProcessor::runThresholdAnalysis (double inputRms)
             {
                 if (used < 0.8f)
                 {
-                    const float floorDb = smoothedInputDb - 10.0f;
-                    const float distance = targetThresholdDb - floorDb;
+                    const float floorDb = smoothedInput - 10.0f;
+                    const float distance = targetThreshold - floorDb;
                     const float stepDb = distance > 20.0f ? 3.0f : (distance > 10.0f ? 2.0f : 1.0f);
-                    const float candidate = targetThresholdDb - stepDb;
+                    const float candidate = targetThreshold - stepDb;
 
-                    if (intelligent && candidate < -30.0f && targetRatio < 8.0f && smoothedInputDb >= -30.0f
-                        && targetThresholdDb <= floorDb)
+                    if (intelligent && candidate < -30.0f && targetRatio < 8.0f && smoothedInput >= -30.0f
+                        && targetThreshold <= floorDb)
                         targetRatio = std::min (8.0f, targetRatio + 0.25f); // a loud signal: steeper, not lower
                     else
-                        targetThresholdDb = std::max (-60.0f, candidate);
+                        targetThreshold = std::max (-60.0f, candidate);
                 }
                 else if (used > 1.0f)
                 {
-                    targetThresholdDb = std::min (0.0f, targetThresholdDb + 0.3f);
+                    targetThreshold = std::min (0.0f, targetThreshold + 0.3f);
                 }
                 peakGainDb = 0.0f;
             }
 
-            moveNormalisedTowards (thresholdParameter, targetThresholdDb, 0.25f);
+            moveNormalisedTowards (params.threshold, targetThreshold, 0.25f);
             if (intelligent)
-                moveNormalisedTowards (ratioParameter, targetRatio, 0.05f);
+                moveNormalisedTowards (params.ratio, targetRatio, 0.05f);
 
             const bool settled = used >= 0.8f && used <= 1.0f && ! saturated
-                                 && (smoothedInputDb >= -30.0f || smoothedInputDb - 10.0f >= targetThresholdDb);
+                                 && (smoothedInput >= -30.0f || smoothedInput - 10.0f >= targetThreshold);
             if (settled || counter >= adjustingBlockLimit)
-                autoThresholdState.exchange (4);
+                thresholdState.exchange (4);
             break;
         }
 
         case 4: // finishing: hand over to the automatic makeup
-            autoThresholdState.exchange (0);
-            autoThresholdRunning = false;
-            setNotifyingHost (autoThresholdParameter, 0.0f);
-            setNotifyingHost (autoGainParameter, 1.0f);
+            thresholdState.exchange (0);
+            thresholdRunning = false;
+            params.autoThreshold.set (0.0f);
+            params.autoGain.set (1.0f);
             break;
 
         default:
             break;
     }
+}
+
+void AutoAnalysis::stop() noexcept
+{
+    thresholdState.exchange (0);
+    thresholdRunning = false;
 }

@@ -52,12 +52,12 @@ void SorvanelExpanderAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
         return;
     }
 
-    writeDisplayPoints (buffer);
+    feeds.writePoints (buffer, params.bypass.on() || expanders.empty() ? 0.0f : expanders.front()->currentGainDb.load());
 
     // Switches take effect here, on the audio thread. A change that moves the latency waits
     // until the output has faded out (see Switching.cpp); before anything has been heard, every
     // switch simply takes its state.
-    const bool bypassWanted = readParam (bypassParam, 0.0f) > 0.5f;
+    const bool bypassWanted = params.bypass.on();
     beginSwitches (bypassWanted);
 
     if (bypassWanted && isFullyBypassed())
@@ -88,11 +88,11 @@ void SorvanelExpanderAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
         vmath::replaceNonFinite (buffer.getWritePointer (ch), numSamples);
 
     // The dry path runs whenever some of it reaches the output during this block.
-    mixSmoother.setTargetValue (mixParam != nullptr ? readParam (mixParam, 100.0f) / 100.0f : 1.0f);
+    mixSmoother.setTargetValue (params.mix.get() / 100.0f);
     const float mixFraction = std::min (mixSmoother.getCurrentValue(), mixSmoother.getTargetValue());
 
     applySmoothedGain (inputGainSmoother, buffer, numChannels,
-                       inputGainParam != nullptr ? decibelsToGainOrSilence (readParam (inputGainParam, 0.0f)) : 1.0f);
+                       decibelsToGainOrSilence (params.inputGain.get()));
 
     // Input measurement, after input gain.
     float peak = 0.0f;
@@ -103,7 +103,7 @@ void SorvanelExpanderAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
         peak = std::max (peak, m.peak);
         inputSquares += m.sumOfSquares;
     }
-    inputPeakLevel = std::max (peak, 0.92f * inputPeakLevel);
+    feeds.measureInputPeak (peak);
     const double sampleCount = (double) numChannels * numSamples;
     const double inputRms = std::sqrt (inputSquares / sampleCount);
 
@@ -119,7 +119,7 @@ void SorvanelExpanderAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
 
     const int processedChannels = std::min (numChannels, (int) expanders.size());
 
-    const float makeupDb = updateAutoMakeup (inputRms, outputRms);
+    const float makeupDb = analysis.updateMakeup (inputRms, outputRms);
     applySmoothedGain (makeupGainSmoother, buffer, processedChannels, decibelsToGainOrSilence (makeupDb));
 
     if (mixSmoother.isSmoothing())
@@ -145,7 +145,7 @@ void SorvanelExpanderAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
     }
 
     applySmoothedGain (outputGainSmoother, buffer, numChannels,
-                       outputGainParam != nullptr ? decibelsToGainOrSilence (readParam (outputGainParam, 0.0f)) : 1.0f);
+                       decibelsToGainOrSilence (params.outputGain.get()));
 
     if (bypassCrossfade)
         crossfadeWithBypass (buffer, bypassWanted);
@@ -155,32 +155,28 @@ void SorvanelExpanderAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
     float outputPeak = 0.0f;
     for (int ch = 0; ch < numChannels; ++ch)
         outputPeak = std::max (outputPeak, vmath::guard (buffer.getWritePointer (ch), numSamples, 10.0f));
-    if (outputPeak > 1.0f && ! clipDetected.load (std::memory_order_relaxed))
-    {
-        clipTimeMs = (juce::int64) juce::Time::getMillisecondCounter();
-        clipDetected = true;
-    }
+    feeds.noteOutputPeak (outputPeak);
 
-    if (readParam (autoThresholdParam, 0.0f) > 0.5f)
-        runThresholdAnalysis (inputRms);
+    if (params.autoThreshold.on())
+        analysis.runThresholdAnalysis (inputRms, expanders.empty() ? 0.0f : expanders.front()->currentGainDb.load());
 
-    updateKneeGlow();
+    feeds.updateKneeGlow (expanders.empty() ? 0.0f : expanders.front()->blockMaxGainDb, params.range.get());
     publishGain();
 }
 
 void SorvanelExpanderAudioProcessor::publishGain() noexcept
 {
-    publishedGainDb = expanders.empty() ? 0.0f : expanders.front()->currentGainDb.load();
+    feeds.publishGain (expanders.empty() ? 0.0f : expanders.front()->currentGainDb.load());
 }
 
 void SorvanelExpanderAudioProcessor::holdGainsAtTheirTargets() noexcept
 {
     // While bypassed the gains stand where the parameters put them, so leaving the bypass
     // crossfades into the processed signal at its proper level (not from a fade-in).
-    inputGainSmoother.setCurrentAndTargetValue (inputGainParam != nullptr ? decibelsToGainOrSilence (readParam (inputGainParam, 0.0f)) : 1.0f);
-    outputGainSmoother.setCurrentAndTargetValue (outputGainParam != nullptr ? decibelsToGainOrSilence (readParam (outputGainParam, 0.0f)) : 1.0f);
-    makeupGainSmoother.setCurrentAndTargetValue (decibelsToGainOrSilence (effectiveMakeupDb.load()));
-    mixSmoother.setCurrentAndTargetValue (mixParam != nullptr ? readParam (mixParam, 100.0f) / 100.0f : 1.0f);
+    inputGainSmoother.setCurrentAndTargetValue (decibelsToGainOrSilence (params.inputGain.get()));
+    outputGainSmoother.setCurrentAndTargetValue (decibelsToGainOrSilence (params.outputGain.get()));
+    makeupGainSmoother.setCurrentAndTargetValue (decibelsToGainOrSilence (analysis.effectiveMakeupDb()));
+    mixSmoother.setCurrentAndTargetValue (params.mix.get() / 100.0f);
 }
 
 void SorvanelExpanderAudioProcessor::applyLatencyAndLookaheadChanges (bool lookaheadMayChange)
@@ -197,7 +193,7 @@ void SorvanelExpanderAudioProcessor::applyLatencyAndLookaheadChanges (bool looka
     }
 
     bool lookaheadStateChanged = false;
-    const bool lookaheadWanted = readParam (lookaheadParam, 0.0f) > 0.5f;
+    const bool lookaheadWanted = params.lookahead.on();
     if (lookaheadChangePending.load() && (lookaheadMayChange || lookaheadWanted == lookaheadActive.load()))
     {
         const bool nowActive = lookaheadWanted;

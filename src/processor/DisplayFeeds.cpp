@@ -1,4 +1,4 @@
-#include "PluginProcessor.h"
+#include "DisplayFeeds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,7 +42,13 @@ bool copyRing (const std::vector<RelaxedAtomic<float>>& ring, const std::atomic<
 }
 } // namespace
 
-void SorvanelExpanderAudioProcessor::writeDisplayPoints (const juce::AudioBuffer<float>& buffer)
+DisplayFeeds::DisplayFeeds()
+{
+    waveformHistory.assign ((size_t) ringSize, 0.0f);
+    gainHistory.assign ((size_t) ringSize, 0.0f);
+}
+
+void DisplayFeeds::writePoints (const juce::AudioBuffer<float>& buffer, float gain) noexcept
 {
     const int numChannels = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();
@@ -53,15 +59,11 @@ void SorvanelExpanderAudioProcessor::writeDisplayPoints (const juce::AudioBuffer
     const int rateStep = (int) (currentSampleRate / 300.0);
     const int step = rateStep >= 2 ? rateStep : 1;
 
-    const float gain = readParam (bypassParam, 0.0f) > 0.5f ? 0.0f
-                       : expanders.empty()                 ? 0.0f
-                                                           : expanders.front()->currentGainDb.load();
-
     // The repair of a wrongly sized gain ring (message thread) and this writer never overlap:
     // both announce themselves first, and whoever then sees the other active stays away.
     gainRingWriterActive.store (true, std::memory_order_seq_cst);
     const bool gainRingUsable = ! gainRingRepairActive.load (std::memory_order_seq_cst)
-                                && (int) gainHistory.size() == displayRingSize;
+                                && (int) gainHistory.size() == ringSize;
 
     const int waveformSize = (int) waveformHistory.size();
     const float channelScale = 1.0f / (float) numChannels;
@@ -87,9 +89,9 @@ void SorvanelExpanderAudioProcessor::writeDisplayPoints (const juce::AudioBuffer
         if (gainRingUsable)
         {
             beginRingWrite (gainSequence);
-            const int g = gainWriteIndex.load (std::memory_order_relaxed) % displayRingSize;
+            const int g = gainWriteIndex.load (std::memory_order_relaxed) % ringSize;
             gainHistory[(size_t) g] = gain;
-            gainWriteIndex.store ((g + 1) % displayRingSize, std::memory_order_relaxed);
+            gainWriteIndex.store ((g + 1) % ringSize, std::memory_order_relaxed);
             endRingWrite (gainSequence);
         }
     }
@@ -97,35 +99,35 @@ void SorvanelExpanderAudioProcessor::writeDisplayPoints (const juce::AudioBuffer
     gainRingWriterActive.store (false, std::memory_order_release);
 }
 
-void SorvanelExpanderAudioProcessor::getWaveformData (std::vector<float>& destination, int)
+void DisplayFeeds::copyWaveform (std::vector<float>& destination, bool lookaheadActive) const
 {
-    destination.resize ((size_t) displaySnapshotSize);
+    destination.resize ((size_t) snapshotSize);
 
     // The waveform is recorded before the lookahead delay and the gain after it: 6 points
     // (20 ms at 300 points per second) bring them back in line.
-    const int offset = lookaheadActive.load() ? -1030 : -1024;
+    const int offset = lookaheadActive ? -1030 : -1024;
 
     for (int attempt = 0; attempt < 4; ++attempt)
         if (copyRing (waveformHistory, waveformSequence, waveformWriteIndex, offset, destination.data(),
-                      displaySnapshotSize))
+                      snapshotSize))
             return;
 
     std::fill (destination.begin(), destination.end(), 0.0f);
 }
 
-void SorvanelExpanderAudioProcessor::getExpanderGainData (std::vector<float>& destination, int)
+void DisplayFeeds::copyGain (std::vector<float>& destination)
 {
-    destination.resize ((size_t) displaySnapshotSize);
+    destination.resize ((size_t) snapshotSize);
 
-    if ((int) gainHistory.size() != displayRingSize)
+    if ((int) gainHistory.size() != ringSize)
     {
         // Resizing may move the ring, so it happens only while the writer is provably away;
         // if it is busy right now, the next call repairs it.
         gainRingRepairActive.store (true, std::memory_order_seq_cst);
         if (! gainRingWriterActive.load (std::memory_order_seq_cst))
         {
-            gainHistory.resize ((size_t) displayRingSize);
-            if (gainWriteIndex.load (std::memory_order_relaxed) >= displayRingSize)
+            gainHistory.resize ((size_t) ringSize);
+            if (gainWriteIndex.load (std::memory_order_relaxed) >= ringSize)
                 gainWriteIndex.store (0, std::memory_order_relaxed);
         }
         gainRingRepairActive.store (false, std::memory_order_release);
@@ -138,8 +140,8 @@ void SorvanelExpanderAudioProcessor::getExpanderGainData (std::vector<float>& de
     // snapshot instead of a torn one.
     for (int attempt = 0; attempt < 4; ++attempt)
     {
-        if (copyRing (gainHistory, gainSequence, gainWriteIndex, -displaySnapshotSize, gainSnapshot.data(),
-                      displaySnapshotSize))
+        if (copyRing (gainHistory, gainSequence, gainWriteIndex, -snapshotSize, gainSnapshot.data(),
+                      snapshotSize))
         {
             std::copy (gainSnapshot.begin(), gainSnapshot.end(), destination.begin());
             return;
@@ -147,10 +149,8 @@ void SorvanelExpanderAudioProcessor::getExpanderGainData (std::vector<float>& de
     }
 }
 
-void SorvanelExpanderAudioProcessor::updateKneeGlow()
+void DisplayFeeds::updateKneeGlow (float peakGain, float range) noexcept
 {
-    const float range = readParam (rangeParam, 24.0f);
-    const float peakGain = expanders.empty() ? 0.0f : expanders.front()->blockMaxGainDb;
     const float r = range > 0.1f ? juce::jlimit (0.0f, 1.0f, peakGain / range) : 0.0f;
 
     bool countDown = false;
@@ -202,5 +202,20 @@ void SorvanelExpanderAudioProcessor::updateKneeGlow()
         glowLevel = std::max (glowLevel - 0.005f, 0.0f);
     }
 
-    kneeGlowLevel.store (glowLevel);
+    kneeGlow.store (glowLevel);
+}
+
+void DisplayFeeds::noteOutputPeak (float outputPeak) noexcept
+{
+    if (outputPeak > 1.0f && ! clipLatched.load (std::memory_order_relaxed))
+    {
+        clipTime = (juce::int64) juce::Time::getMillisecondCounter();
+        clipLatched = true;
+    }
+}
+
+void DisplayFeeds::acknowledgeClip() noexcept
+{
+    clipLatched.exchange (false);
+    clipTime.exchange (0);
 }

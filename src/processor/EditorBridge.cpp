@@ -8,18 +8,13 @@ juce::AudioProcessorValueTreeState& EditorBridge::parameters() const noexcept { 
 
 void EditorBridge::copyWaveform (std::vector<float>& destination) const { processor.getWaveformData (destination, 0); }
 void EditorBridge::copyGainHistory (std::vector<float>& destination) const { processor.getExpanderGainData (destination, 0); }
-float EditorBridge::inputPeakLevel() const noexcept { return processor.inputPeakLevel; }
-float EditorBridge::effectiveMakeupDb() const noexcept { return processor.effectiveMakeupDb.load(); }
-float EditorBridge::kneeGlowLevel() const noexcept { return processor.kneeGlowLevel.load(); }
-float EditorBridge::currentGainDb() const noexcept { return processor.publishedGainDb; }
-bool EditorBridge::clipDetected() const noexcept { return processor.clipDetected.load(); }
-juce::int64 EditorBridge::clipTimeMs() const noexcept { return processor.clipTimeMs.load(); }
-
-void EditorBridge::acknowledgeClip() noexcept
-{
-    processor.clipDetected.exchange (false);
-    processor.clipTimeMs.exchange (0);
-}
+float EditorBridge::inputPeakLevel() const noexcept { return processor.getDisplayFeeds().inputPeakLevel(); }
+float EditorBridge::effectiveMakeupDb() const noexcept { return processor.getAutoAnalysis().effectiveMakeupDb(); }
+float EditorBridge::kneeGlowLevel() const noexcept { return processor.getDisplayFeeds().kneeGlowLevel(); }
+float EditorBridge::currentGainDb() const noexcept { return processor.getDisplayFeeds().currentGainDb(); }
+bool EditorBridge::clipDetected() const noexcept { return processor.getDisplayFeeds().clipDetected(); }
+juce::int64 EditorBridge::clipTimeMs() const noexcept { return processor.getDisplayFeeds().clipTimeMs(); }
+void EditorBridge::acknowledgeClip() noexcept { processor.getDisplayFeeds().acknowledgeClip(); }
 
 int EditorBridge::treeInstallCount() const noexcept { return processor.treeInstallCount.load(); }
 float EditorBridge::rangeOfLastInstall() const noexcept { return processor.rangeOfLastInstall.load(); }
@@ -27,6 +22,8 @@ float EditorBridge::rangeOfLastInstall() const noexcept { return processor.range
 ViewOptions& EditorBridge::viewOptions() const noexcept { return processor.getViewOptions(); }
 
 double EditorBridge::effectiveBpm() const noexcept { return processor.getEffectiveBPM(); }
+bool EditorBridge::hostIsPlaying() const noexcept { return processor.hostIsPlaying; }
+bool EditorBridge::takeTempoModeChange() noexcept { return processor.tempoModeChanged.exchange (false); }
 bool EditorBridge::tempoIsManual() const noexcept { return processor.bpmFreeMode; }
 
 void EditorBridge::setTempoManual (bool manual)

@@ -48,6 +48,10 @@ public:
     //==============================================================================================
     // Tempo.
     double effectiveBpm() const noexcept;
+    /** Whether the host's transport played during the last block. */
+    bool hostIsPlaying() const noexcept;
+    /** True once after the tempo source changed (the tempo field, a restore); clears itself. */
+    bool takeTempoModeChange() noexcept;
     bool tempoIsManual() const noexcept;
     void setTempoManual (bool manual);
     double manualBpm() const noexcept;

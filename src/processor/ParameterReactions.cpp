@@ -14,46 +14,46 @@ constexpr int numTiltNoteValues = (int) std::size (tiltNoteValues);
 
 void SorvanelExpanderAudioProcessor::pushSettingsToExpander (PhysicsExpander& expander)
 {
-    expander.thresholdDb = readParam (thresholdParam, -20.0f);
-    expander.ratio = std::max (readParam (ratioParam, 2.0f), 1.0f);
+    expander.thresholdDb = params.threshold.get();
+    expander.ratio = std::max (params.ratio.get(), 1.0f);
 
     // A hold of 0.1 ms or less snaps to 0 while the note grid is on.
-    const float hold = readParam (holdParam, 0.0f);
-    const bool holdSnaps = readParam (noteGridParam, 1.0f) > 0.5f && hold <= 0.1f;
-    const bool holdOff = readParam (holdBypassParam, 0.0f) > 0.5f || holdSnaps;
+    const float hold = params.hold.get();
+    const bool holdSnaps = params.noteGrid.on() && hold <= 0.1f;
+    const bool holdOff = params.holdBypass.on() || holdSnaps;
     expander.holdOff = holdOff;
 
-    if (readParam (bpmSyncParam, 0.0f) > 0.5f)
+    if (params.bpmSync.on())
     {
         expander.tempoFactor = std::max (getEffectiveBPM() / 120.0, 0.1);
         expander.bpmSync = true;
-        expander.bpmSyncMode = (int) readParam (bpmSyncModeParam, 0.0f);
+        expander.bpmSyncMode = params.bpmSyncMode.index();
         expander.attackOffsetMs = juce::jlimit (-500.0f, 500.0f, (float) bpmSyncAttackOffset);
         expander.holdOffsetMs = holdOff ? 0.0f : juce::jlimit (-500.0f, 500.0f, (float) bpmSyncHoldOffset);
         expander.releaseOffsetMs = juce::jlimit (-2000.0f, 2000.0f, (float) bpmSyncReleaseOffset);
     }
     else
     {
-        expander.attackMs = std::max (readParam (attackParam, 10.0f), 0.1f);
-        expander.releaseMs = std::max (readParam (releaseParam, 100.0f), 1.0f);
+        expander.attackMs = std::max (params.attack.get(), 0.1f);
+        expander.releaseMs = std::max (params.release.get(), 1.0f);
         expander.holdMs = holdOff ? 0.0f : std::max (hold, 0.0f);
         expander.bpmSync = false;
         expander.tempoFactor = 1.0;
     }
     expander.updateCoefficients();
 
-    expander.kneeDb = std::max (readParam (kneeParam, 2.0f), 0.0f);
-    expander.rangeDb = std::max (readParam (rangeParam, 6.0f), 0.0f);
+    expander.kneeDb = std::max (params.knee.get(), 0.0f);
+    expander.rangeDb = std::max (params.range.get(), 0.0f);
 
-    expander.setPhysicsMode ((int) readParam (physicsModeParam, 2.0f));
+    expander.setPhysicsMode (params.physicsMode.index());
 
-    expander.forceMultiplier = std::max (readParam (forceMultiplierParam, 1.0f), 0.1f);
-    expander.damping = juce::jlimit (1.0f, 1000.0f, readParam (dampingParam, 1.0f));
+    expander.forceMultiplier = std::max (params.forceMultiplier.get(), 0.1f);
+    expander.damping = juce::jlimit (1.0f, 1000.0f, params.damping.get());
     expander.updateCoefficients();
 
-    expander.safetyPercent = readParam (safetyParam, 0.0f);
-    expander.stabilityPercent = readParam (stabilityParam, 0.0f);
-    expander.scHpfHz = readParam (scHPFParam, 0.0f);
+    expander.safetyPercent = params.safety.get();
+    expander.stabilityPercent = params.stability.get();
+    expander.scHpfHz = params.scHPF.get();
 
     // Detector high-pass: second-order Butterworth by the bilinear transform, for the base rate
     // and for the oversampled rate (the detector runs at whichever rate the audio does).
@@ -80,7 +80,7 @@ void SorvanelExpanderAudioProcessor::pushSettingsToExpander (PhysicsExpander& ex
     setHighPass (engineRate * HalfBandOversampler::factor, expander.hpfOversampledB0, expander.hpfOversampledB1,
                  expander.hpfOversampledB2, expander.hpfOversampledA1, expander.hpfOversampledA2);
 
-    const int choice = (int) readParam (oversamplingParam, 0.0f);
+    const int choice = params.oversampling.index();
     const int factor = choice == 1 ? 4 : (choice == 2 ? 8 : 1);
     if (expander.currentOversamplingFactor != factor && expander.requestedOversamplingFactor != factor)
     {
@@ -102,9 +102,9 @@ void SorvanelExpanderAudioProcessor::parameterChanged (const juce::String& param
         // A saved state is being installed by this thread and its values arrive one by one. The
         // timing reactions below derive parameters and offsets from each other and would
         // overwrite values the state itself carries, so here only the engines follow.
-        if (parameterID == "autoThreshold")
-            startOrCancelThresholdAnalysis (newValue > 0.5f);
-        if (parameterID == "lookahead" && (newValue > 0.5f) != lookaheadActive.load())
+        if (parameterID == paramids::autoThreshold)
+            analysis.startOrCancel (newValue > 0.5f);
+        if (parameterID == paramids::lookahead && (newValue > 0.5f) != lookaheadActive.load())
             lookaheadChangePending = true;
         for (auto& expander : expanders)
             pushSettingsToExpander (*expander);
@@ -113,19 +113,19 @@ void SorvanelExpanderAudioProcessor::parameterChanged (const juce::String& param
 
     const float offsetsBefore[] { bpmSyncAttackOffset, bpmSyncHoldOffset, bpmSyncReleaseOffset };
 
-    if (parameterID == "autoThreshold")
-        startOrCancelThresholdAnalysis (newValue > 0.5f);
+    if (parameterID == paramids::autoThreshold)
+        analysis.startOrCancel (newValue > 0.5f);
 
-    const bool syncOn = readParam (bpmSyncParam, 0.0f) > 0.5f;
+    const bool syncOn = params.bpmSync.on();
 
-    if (parameterID == "bpmSync" && syncOn && bpmFreeMode)
+    if (parameterID == paramids::bpmSync && syncOn && bpmFreeMode)
     {
         bpmFreeMode = false;
         tempoModeChanged = true;
         parameterChanged (juce::String(), 0.0f);
     }
 
-    if (parameterID == "lookahead" && (newValue > 0.5f) != lookaheadActive.load())
+    if (parameterID == paramids::lookahead && (newValue > 0.5f) != lookaheadActive.load())
         lookaheadChangePending = true;
 
     for (auto& expander : expanders)
@@ -133,14 +133,14 @@ void SorvanelExpanderAudioProcessor::parameterChanged (const juce::String& param
 
     const bool haveExpander = ! expanders.empty();
 
-    if ((parameterID == "bpmSync" || parameterID.isEmpty()) && haveExpander && ! syncOn)
+    if ((parameterID == paramids::bpmSync || parameterID.isEmpty()) && haveExpander && ! syncOn)
     {
-        baseAttackMs = readParam (attackParam, 10.0f);
-        baseHoldMs = readParam (holdParam, 0.0f);
-        baseReleaseMs = readParam (releaseParam, 100.0f);
+        baseAttackMs = params.attack.get();
+        baseHoldMs = params.hold.get();
+        baseReleaseMs = params.release.get();
     }
 
-    if (parameterID == "bpmSyncMode" && haveExpander && syncOn)
+    if (parameterID == paramids::bpmSyncMode && haveExpander && syncOn)
     {
         updateTimingParametersForBPMSync();
         bpmSyncAttackOffset = 0.0f;
@@ -148,7 +148,7 @@ void SorvanelExpanderAudioProcessor::parameterChanged (const juce::String& param
         bpmSyncReleaseOffset = 0.0f;
     }
 
-    if (parameterID == "tilt" && attackParameter != nullptr && holdParameter != nullptr && releaseParameter != nullptr)
+    if (parameterID == paramids::tilt)
     {
         float a = baseAttackMs, h = baseHoldMs, r = baseReleaseMs;
         if (syncOn)
@@ -163,32 +163,32 @@ void SorvanelExpanderAudioProcessor::parameterChanged (const juce::String& param
             h *= calculateTiltMultiplierForValue (h, newValue);
             r *= calculateTiltMultiplierForValue (r, newValue);
         }
-        setNotifyingHost (attackParameter, a);
-        setNotifyingHost (holdParameter, h);
-        setNotifyingHost (releaseParameter, r);
+        params.attack.set (a);
+        params.hold.set (h);
+        params.release.set (r);
     }
 
-    const bool isAttack = parameterID == "attack", isHold = parameterID == "hold", isRelease = parameterID == "release";
+    const bool isAttack = parameterID == paramids::attack, isHold = parameterID == paramids::hold, isRelease = parameterID == paramids::release;
     if ((isAttack || isHold || isRelease) && ! suppressTimingEcho.load())
     {
         if (syncOn)
         {
             if (isAttack)
-                bpmSyncAttackOffset = readParam (attackParam, 10.0f) - baseAttackMs;
+                bpmSyncAttackOffset = params.attack.get() - baseAttackMs;
             else if (isHold)
-                bpmSyncHoldOffset = readParam (holdParam, 0.0f) - baseHoldMs;
+                bpmSyncHoldOffset = params.hold.get() - baseHoldMs;
             else
-                bpmSyncReleaseOffset = readParam (releaseParam, 100.0f) - baseReleaseMs;
+                bpmSyncReleaseOffset = params.release.get() - baseReleaseMs;
         }
-        else if (tiltParam != nullptr && readParam (tiltParam, 0.0f) == 0.0f)
+        else if (params.tilt.get() == 0.0f)
         {
-            baseAttackMs = readParam (attackParam, 10.0f);
-            baseHoldMs = readParam (holdParam, 0.0f);
-            baseReleaseMs = readParam (releaseParam, 100.0f);
+            baseAttackMs = params.attack.get();
+            baseHoldMs = params.hold.get();
+            baseReleaseMs = params.release.get();
         }
     }
 
-    if (parameterID == "bpmSync")
+    if (parameterID == paramids::bpmSync)
     {
         if (syncOn)
         {
@@ -208,9 +208,9 @@ void SorvanelExpanderAudioProcessor::parameterChanged (const juce::String& param
                 if (! expanders.empty())
                 {
                     // A tilt moved the shown times off the notes: the engines take them too.
-                    bpmSyncAttackOffset = timing::offsetFromKnob (readParam (attackParam, 10.0f), baseAttackMs);
-                    bpmSyncHoldOffset = timing::offsetFromKnob (readParam (holdParam, 0.0f), baseHoldMs);
-                    bpmSyncReleaseOffset = timing::offsetFromKnob (readParam (releaseParam, 100.0f), baseReleaseMs);
+                    bpmSyncAttackOffset = timing::offsetFromKnob (params.attack.get(), baseAttackMs);
+                    bpmSyncHoldOffset = timing::offsetFromKnob (params.hold.get(), baseHoldMs);
+                    bpmSyncReleaseOffset = timing::offsetFromKnob (params.release.get(), baseReleaseMs);
                 }
             }
             bpmSyncWasOn = true;
@@ -219,9 +219,9 @@ void SorvanelExpanderAudioProcessor::parameterChanged (const juce::String& param
         {
             if (bpmSyncWasOn)
             {
-                baseAttackMs = readParam (attackParam, 10.0f);
-                baseHoldMs = readParam (holdParam, 0.0f);
-                baseReleaseMs = readParam (releaseParam, 100.0f);
+                baseAttackMs = params.attack.get();
+                baseHoldMs = params.hold.get();
+                baseReleaseMs = params.release.get();
             }
             bpmSyncWasOn = false;
         }
@@ -255,7 +255,7 @@ void SorvanelExpanderAudioProcessor::applyHostTempo (double bpm)
     const double old = savedBPM;
     savedBPM = bpm;
 
-    if (bpm != old && old > 0.0 && readParam (bpmSyncParam, 0.0f) > 0.5f)
+    if (bpm != old && old > 0.0 && params.bpmSync.on())
     {
         // Offsets stay the same fraction of the note length.
         const auto scale = (float) (old / bpm);
@@ -269,8 +269,7 @@ void SorvanelExpanderAudioProcessor::applyHostTempo (double bpm)
 
 void SorvanelExpanderAudioProcessor::updateTimingParametersForBPMSync()
 {
-    if (expanders.empty() || readParam (bpmSyncParam, 0.0f) <= 0.5f || attackParameter == nullptr
-        || holdParameter == nullptr || releaseParameter == nullptr)
+    if (expanders.empty() || ! params.bpmSync.on())
         return;
 
     auto& engine = *expanders.front();
@@ -283,7 +282,7 @@ void SorvanelExpanderAudioProcessor::updateTimingParametersForBPMSync()
     float h = baseHoldMs + bpmSyncHoldOffset;
     float r = baseReleaseMs + bpmSyncReleaseOffset;
 
-    const float tilt = readParam (tiltParam, 0.0f);
+    const float tilt = params.tilt.get();
     if (tilt != 0.0f)
     {
         a *= calculateTiltMultiplierForValue (a, tilt);
@@ -292,16 +291,15 @@ void SorvanelExpanderAudioProcessor::updateTimingParametersForBPMSync()
     }
 
     suppressTimingEcho = true;
-    setNotifyingHost (attackParameter, a);
-    setNotifyingHost (holdParameter, h);
-    setNotifyingHost (releaseParameter, r);
+    params.attack.set (a);
+    params.hold.set (h);
+    params.release.set (r);
     suppressTimingEcho = false;
 }
 
 void SorvanelExpanderAudioProcessor::updateBPMSyncUIParameters()
 {
-    if (expanders.empty() || readParam (bpmSyncParam, 0.0f) <= 0.5f || attackParameter == nullptr
-        || holdParameter == nullptr || releaseParameter == nullptr)
+    if (expanders.empty() || ! params.bpmSync.on())
         return;
 
     auto& engine = *expanders.front();
@@ -318,9 +316,9 @@ void SorvanelExpanderAudioProcessor::updateBPMSyncUIParameters()
     const float a = baseAttackMs + bpmSyncAttackOffset;
     const float h = baseHoldMs + bpmSyncHoldOffset;
     const float r = baseReleaseMs + bpmSyncReleaseOffset;
-    setNotifyingHost (attackParameter, a);
-    setNotifyingHost (holdParameter, h);
-    setNotifyingHost (releaseParameter, r);
+    params.attack.set (a);
+    params.hold.set (h);
+    params.release.set (r);
 }
 
 float SorvanelExpanderAudioProcessor::calculateTiltMultiplierForValue (float valueMs, float tilt) const

@@ -8,10 +8,10 @@ SorvanelExpanderAudioProcessor::SorvanelExpanderAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, juce::Identifier (stateTreeType), createParameterLayout())
+      parameters (*this, nullptr, juce::Identifier (stateTreeType), createParameterLayout()),
+      params (parameters),
+      analysis (params)
 {
-    secondsClock = [] { return juce::Time::getMillisecondCounterHiRes() / 1000.0; };
-
     // The tree keeps one PARAM child per parameter in creation order (the order hosts and saved
     // states see); left to itself the tree would add them sorted by id.
     juce::ValueTree ordered (parameters.state.getType());
@@ -22,58 +22,12 @@ SorvanelExpanderAudioProcessor::SorvanelExpanderAudioProcessor()
                                  nullptr);
     parameters.replaceState (ordered);
 
-    auto raw = [this] (const char* id) { return parameters.getRawParameterValue (id); };
-    thresholdParam = raw ("threshold");
-    ratioParam = raw ("ratio");
-    attackParam = raw ("attack");
-    releaseParam = raw ("release");
-    holdParam = raw ("hold");
-    holdBypassParam = raw ("holdBypass");
-    kneeParam = raw ("knee");
-    rangeParam = raw ("range");
-    physicsModeParam = raw ("physicsMode");
-    forceMultiplierParam = raw ("forceMultiplier");
-    dampingParam = raw ("damping");
-    bpmSyncParam = raw ("bpmSync");
-    bpmSyncModeParam = raw ("bpmSyncMode");
-    bypassParam = raw ("bypass");
-    tiltParam = raw ("tilt");
-    makeupGainParam = raw ("makeupGain");
-    inputGainParam = raw ("inputGain");
-    outputGainParam = raw ("outputGain");
-    autoGainParam = raw ("autoGain");
-    mixParam = raw ("mix");
-    safetyParam = raw ("safety");
-    stabilityParam = raw ("stability");
-    scHPFParam = raw ("scHPF");
-    oversamplingParam = raw ("oversampling");
-    rangeOutputLinkParam = raw ("rangeOutputLink");
-    autoThresholdParam = raw ("autoThreshold");
-    intAutoParam = raw ("intAuto");
-    lookaheadParam = raw ("lookahead");
-    noteGridParam = raw ("noteGrid");
-
-    auto param = [this] (const char* id) { return parameters.getParameter (id); };
-    bypassParameter = param ("bypass");
-    attackParameter = param ("attack");
-    holdParameter = param ("hold");
-    releaseParameter = param ("release");
-    thresholdParameter = param ("threshold");
-    ratioParameter = param ("ratio");
-    rangeParameter = param ("range");
-    makeupGainParameter = param ("makeupGain");
-    autoGainParameter = param ("autoGain");
-    autoThresholdParameter = param ("autoThreshold");
-    intAutoParameter = param ("intAuto");
-
-    waveformHistory.assign (2048, 0.0f);
-    gainHistory.assign (2048, 0.0f);
-
-    for (auto* id : { "threshold", "ratio", "attack", "release", "hold", "knee", "range", "physicsMode",
-                      "forceMultiplier", "damping", "bpmSync", "bpmSyncMode", "tilt", "safety", "stability",
-                      "scHPF", "outputGain", "autoGain", "oversampling", "autoThreshold", "intAuto", "lookahead",
+    using namespace paramids;
+    for (auto* id : { threshold, ratio, attack, release, hold, knee, range, physicsMode, forceMultiplier, damping,
+                      bpmSync, bpmSyncMode, tilt, safety, stability, scHPF, outputGain, autoGain, oversampling,
+                      autoThreshold, intAuto, lookahead,
                       // The hold switches reach the engines when they are switched, not at some later change.
-                      "holdBypass", "noteGrid" })
+                      holdBypass, noteGrid })
         parameters.addParameterListener (id, this);
 }
 
@@ -87,7 +41,7 @@ bool SorvanelExpanderAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorParameter* SorvanelExpanderAudioProcessor::getBypassParameter() const
 {
-    return bypassParameter;
+    return &params.bypass.parameter();
 }
 
 juce::AudioProcessorEditor* SorvanelExpanderAudioProcessor::createEditor()
@@ -117,6 +71,7 @@ PresetManager& SorvanelExpanderAudioProcessor::getPresetManager()
 void SorvanelExpanderAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     currentSampleRate = sampleRate;
+    feeds.prepare (sampleRate);
     const int numChannels = getTotalNumOutputChannels();
     const int maxBlock = std::max (1, samplesPerBlock);
 
@@ -183,7 +138,7 @@ void SorvanelExpanderAudioProcessor::prepareToPlay (double sampleRate, int sampl
     outputGainSmoother.reset (rampLength);
     makeupGainSmoother.reset (rampLength);
     mixSmoother.reset (rampLength);
-    mixSmoother.setCurrentAndTargetValue (mixParam != nullptr ? readParam (mixParam, 100.0f) / 100.0f : 1.0f);
+    mixSmoother.setCurrentAndTargetValue (params.mix.get() / 100.0f);
 
     // The engines start at rest; the delay lines were just cleared, so the latency is restated.
     reportedOversamplingLatency = 0;
@@ -204,22 +159,14 @@ void SorvanelExpanderAudioProcessor::releaseResources()
     publishGain();
 }
 
-double SorvanelExpanderAudioProcessor::nowSeconds() const
+void SorvanelExpanderAudioProcessor::getWaveformData (std::vector<float>& destination, int)
 {
-    return secondsClock != nullptr ? secondsClock() : juce::Time::getMillisecondCounterHiRes() / 1000.0;
+    feeds.copyWaveform (destination, lookaheadActive.load());
 }
 
-float SorvanelExpanderAudioProcessor::getParameterValue (const juce::String& id, float fallback) const
+void SorvanelExpanderAudioProcessor::getExpanderGainData (std::vector<float>& destination, int)
 {
-    if (auto* value = parameters.getRawParameterValue (id))
-        return value->load (std::memory_order_relaxed);
-    return fallback;
-}
-
-void SorvanelExpanderAudioProcessor::setNotifyingHost (juce::RangedAudioParameter* param, float valueInRange)
-{
-    if (param != nullptr)
-        param->setValueNotifyingHost (param->convertTo0to1 (valueInRange));
+    feeds.copyGain (destination);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

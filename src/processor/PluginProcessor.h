@@ -1,5 +1,8 @@
 #pragma once
 
+#include "AutoAnalysis.h"
+#include "DisplayFeeds.h"
+#include "ParameterHandles.h"
 #include "SampleDelay.h"
 #include "ViewOptions.h"
 #include "dsp/PhysicsExpander.h"
@@ -100,8 +103,19 @@ public:
     std::atomic<int> treeInstallCount { 0 };
     std::atomic<float> rangeOfLastInstall { 6.0f };
 
+    /** What the editor shows of the audio. */
+    DisplayFeeds& getDisplayFeeds() noexcept { return feeds; }
+
+    /** The clock the automatic makeup and threshold time themselves by, in seconds; a host's
+        wall clock unless replaced (an offline render, a test). Before processing. */
+    void setSecondsClock (std::function<double()> clock) { analysis.setClock (std::move (clock)); }
+
+    /** The automatic makeup and threshold analysis. */
+    const AutoAnalysis& getAutoAnalysis() const noexcept { return analysis; }
+
     /** The editor's display options, kept with the state. */
     ViewOptions& getViewOptions() noexcept { return viewOptions; }
+    const ViewOptions& getViewOptions() const noexcept { return viewOptions; }
 
     /** The preset library, created on first request (message thread only). */
     PresetManager& getPresetManager();
@@ -110,8 +124,6 @@ public:
     /** The latency currently reported to the host, in samples. */
     int getReportedTotalLatency() const noexcept { return reportedTotalLatency; }
 
-    /** A clock for the automatic features; tests replace it to run time without waiting. */
-    std::function<double()> secondsClock;
 
     static constexpr const char* stateTreeType = "SorvanelExpander"; // the parameter tree's type
     static constexpr const char* pluginVersionString = "3.4.0";
@@ -125,46 +137,23 @@ public:
 
     juce::String pendingPresetName;
 
-    std::atomic<float> kneeGlowLevel { 0.0f };
 
     juce::AudioProcessorValueTreeState parameters;
+
+private:
+    const ParameterHandles params;
+    AutoAnalysis analysis;
+
+public:
 
     std::vector<std::unique_ptr<PhysicsExpander>> expanders;
 
 private:
     ViewOptions viewOptions;
+    DisplayFeeds feeds;
     std::unique_ptr<PresetManager> presetManager;
     std::atomic<PresetManager*> presetManagerForState { nullptr }; // read by a host saving on its own thread
 
-    // Raw parameter values for the audio thread (all but noteGrid, greenCurveYOffset, clampWaveforms).
-    std::atomic<float>* thresholdParam = nullptr;
-    std::atomic<float>* ratioParam = nullptr;
-    std::atomic<float>* attackParam = nullptr;
-    std::atomic<float>* releaseParam = nullptr;
-    std::atomic<float>* holdParam = nullptr;
-    std::atomic<float>* holdBypassParam = nullptr;
-    std::atomic<float>* kneeParam = nullptr;
-    std::atomic<float>* rangeParam = nullptr;
-    std::atomic<float>* physicsModeParam = nullptr;
-    std::atomic<float>* forceMultiplierParam = nullptr;
-    std::atomic<float>* dampingParam = nullptr;
-    std::atomic<float>* bpmSyncParam = nullptr;
-    std::atomic<float>* bpmSyncModeParam = nullptr;
-    std::atomic<float>* bypassParam = nullptr;
-    std::atomic<float>* tiltParam = nullptr;
-    std::atomic<float>* makeupGainParam = nullptr;
-    std::atomic<float>* inputGainParam = nullptr;
-    std::atomic<float>* outputGainParam = nullptr;
-    std::atomic<float>* autoGainParam = nullptr;
-    std::atomic<float>* mixParam = nullptr;
-    std::atomic<float>* safetyParam = nullptr;
-    std::atomic<float>* stabilityParam = nullptr;
-    std::atomic<float>* scHPFParam = nullptr;
-    std::atomic<float>* oversamplingParam = nullptr;
-    std::atomic<float>* rangeOutputLinkParam = nullptr;
-    std::atomic<float>* autoThresholdParam = nullptr;
-    std::atomic<float>* intAutoParam = nullptr;
-    std::atomic<float>* lookaheadParam = nullptr;
 
 public:
     double currentSampleRate = 44100.0;
@@ -173,36 +162,7 @@ public:
     RelaxedAtomic<double> manualBPM { 120.0 };
     RelaxedAtomic<bool> bpmFreeMode { false };
 
-    // Automatic makeup.
-    bool autoGainMeasuring = false;
-    float autoGainEstimateDb = 0.0f;
-    std::atomic<float> effectiveMakeupDb { 0.0f };
-    std::atomic<int> autoGainBlockCount { 0 };
-    double autoGainStartSeconds = 0.0;
 
-    // Automatic threshold analysis.
-    std::atomic<int> autoThresholdState { 0 };
-    RelaxedAtomic<bool> autoThresholdRunning { false };
-    double autoThresholdStartSeconds = 0.0;
-    std::atomic<int> autoThresholdBlockCounter { 0 };
-    float analysisRangeDb = 0.0f;
-    float targetThresholdDb = 0.0f;
-    float targetRatio = 0.0f;
-    float savedThresholdDb = -20.0f;
-    float savedRatio = 4.0f;
-    float savedMakeupDb = 0.0f;
-    float peakGainDb = 0.0f;
-    float smoothedInputDb = -100.0f;
-    float minGainDb = 100.0f;
-    float maxGainDb = -100.0f;
-    int gainSampleCount = 0;
-    int nearRangeCount = 0;
-    float gainSum = 0.0f;
-
-    RelaxedAtomic<float> inputPeakLevel { 0.0f };
-    // The first engine's gain after the last block, for the editor: the engines themselves are
-    // rebuilt by every preparation and must not be read from another thread.
-    RelaxedAtomic<float> publishedGainDb { 0.0f };
 
 private:
     std::vector<DelayLine> dryDelayLines;
@@ -254,39 +214,11 @@ public:
     std::atomic<bool> lookaheadActive { false };
     std::atomic<bool> lookaheadChangePending { false };
 
-    std::atomic<bool> clipDetected { false };
-    std::atomic<juce::int64> clipTimeMs { 0 };
 
 private:
-    // Display rings. The audio thread writes them, the editor's timer copies them guarded by the
-    // sequence counters; the slots are relaxed atomics so that a copy overlapping a write is a
-    // stale value the sequence check throws away, never a data race.
-    static constexpr int displayRingSize = 2048;
-    static constexpr int displaySnapshotSize = 1024;
-    std::vector<RelaxedAtomic<float>> waveformHistory;
-    std::atomic<int> waveformWriteIndex { 0 };
-    float waveformEnvelope = 0.0f;
-    std::atomic<int> waveformSequence { 0 };
-    std::vector<RelaxedAtomic<float>> gainHistory;
-    std::atomic<int> gainWriteIndex { 0 };
-    std::atomic<int> gainSequence { 0 };
-
-    // A reader that finds the gain ring at the wrong size resizes it; these two flags keep the
-    // writer and that repair apart without either side waiting (each announces itself, then
-    // backs off if the other is active).
-    std::atomic<bool> gainRingWriterActive { false };
-    std::atomic<bool> gainRingRepairActive { false };
-    std::array<float, displaySnapshotSize> gainSnapshot {}; // the reader's scratch copy
 
     juce::SpinLock pendingPresetNameLock;
 
-    // Knee-glow detector.
-    float glowLevel = 0.0f;
-    int glowHoldBlocks = 0;
-    bool rangeLatched = false;
-    int latchHoldBlocks = 0;
-    int highRunBlocks = 0;
-    int lowRunBlocks = 0;
 
 public:
     RelaxedAtomic<float> baseAttackMs { 10.0f }, baseHoldMs { 0.0f }, baseReleaseMs { 100.0f };
@@ -304,7 +236,6 @@ private:
     // Pipeline stages and helpers, each in the file of its concern.
     void handleTempo();
     void applyHostTempo (double bpm);
-    void writeDisplayPoints (const juce::AudioBuffer<float>& buffer);
     void publishGain() noexcept;
     void processChannels (juce::AudioBuffer<float>& buffer, float mixFraction, double& outputSquares);
     void processEngines (float* const* channels, int numChannels, int start, int length);
@@ -324,18 +255,7 @@ private:
     void crossfadeWithBypass (juce::AudioBuffer<float>& buffer, bool bypassWanted) noexcept;
     void applySwitchFade (juce::AudioBuffer<float>& buffer) noexcept;
     void holdGainsAtTheirTargets() noexcept;
-    float updateAutoMakeup (double inputRms, double outputRms);
-    void runThresholdAnalysis (double inputRms);
-    void startOrCancelThresholdAnalysis (bool switchedOn);
-    void updateKneeGlow();
-    double nowSeconds() const;
 
-    // Threshold analysis helpers (audio thread unless noted).
-    void finishAutoMakeup();
-    void resetGainStatistics() noexcept;
-    void updateGainStatistics (float gainDb) noexcept;
-    void stopThresholdAnalysis() noexcept; // any thread
-    static void moveNormalisedTowards (juce::RangedAudioParameter* param, float target, float fraction);
 
     // State restore helpers (message thread).
     juce::ValueTree buildRestoredTree (const juce::XmlElement& root);
@@ -344,28 +264,6 @@ private:
     void replaceStateHoldingReactionsBack (const juce::ValueTree& tree);
     std::atomic<juce::Thread::ThreadID> restoringThread { nullptr }; // the thread installing a state
 
-    float readParam (const std::atomic<float>* p, float fallback) const noexcept
-    {
-        return p != nullptr ? p->load (std::memory_order_relaxed) : fallback;
-    }
-
-    float getParameterValue (const juce::String& id, float fallback) const;
-
-    // Parameters the processor itself writes or reads by id, fetched once so that the audio
-    // thread never looks anything up by name (a lookup builds strings, which allocates).
-    std::atomic<float>* noteGridParam = nullptr;
-    juce::RangedAudioParameter* bypassParameter = nullptr; // hosts ask for it every block
-    juce::RangedAudioParameter* attackParameter = nullptr;
-    juce::RangedAudioParameter* holdParameter = nullptr;
-    juce::RangedAudioParameter* releaseParameter = nullptr;
-    juce::RangedAudioParameter* thresholdParameter = nullptr;
-    juce::RangedAudioParameter* ratioParameter = nullptr;
-    juce::RangedAudioParameter* rangeParameter = nullptr;
-    juce::RangedAudioParameter* makeupGainParameter = nullptr;
-    juce::RangedAudioParameter* autoGainParameter = nullptr;
-    juce::RangedAudioParameter* autoThresholdParameter = nullptr;
-    juce::RangedAudioParameter* intAutoParameter = nullptr;
-    static void setNotifyingHost (juce::RangedAudioParameter* param, float valueInRange);
     void pushSettingsToExpander (PhysicsExpander& expander);
 
     friend struct ProcessorInspector; // white-box access for the test suite

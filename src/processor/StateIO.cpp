@@ -163,13 +163,13 @@ void SorvanelExpanderAudioProcessor::setStateInformation (const void* data, int 
     {
         // A running analysis ends here without putting back its saved values, which would
         // otherwise overwrite the threshold, ratio and makeup this state brings.
-        stopThresholdAnalysis();
+        analysis.stop();
         installRestoredTree (root);
     }
 
-    setNotifyingHost (autoThresholdParameter, 0.0f);
-    setNotifyingHost (intAutoParameter, 0.0f);
-    stopThresholdAnalysis();
+    params.autoThreshold.set (0.0f);
+    params.intAuto.set (0.0f);
+    analysis.stop();
 
     // The engines take the restored tempo values and offsets even when no parameter changed.
     for (auto& expander : expanders)
@@ -193,8 +193,8 @@ juce::String SorvanelExpanderAudioProcessor::takePendingPresetName()
 void SorvanelExpanderAudioProcessor::replaceStateHoldingReactionsBack (const juce::ValueTree& tree)
 {
     // The editor's range-output link learns of the install before the values arrive.
-    const auto range = tree.getChildWithProperty ("id", "range");
-    rangeOfLastInstall = range.isValid() ? (float) range.getProperty ("value") : readParam (rangeParam, 6.0f);
+    const auto range = tree.getChildWithProperty (idProperty, paramids::range);
+    rangeOfLastInstall = range.isValid() ? (float) range.getProperty ("value") : params.range.get();
     treeInstallCount.fetch_add (1);
 
     restoringThread = juce::Thread::getCurrentThreadId();
@@ -209,11 +209,11 @@ void SorvanelExpanderAudioProcessor::installPresetTree (const juce::ValueTree& t
     // A preset brings its times as they were shown; it carries no offsets. In tempo sync the
     // bases are the note values at the current tempo and the offsets whatever the stored times
     // add to them, so knobs and engines agree on exactly the stored times.
-    const bool syncOn = readParam (bpmSyncParam, 0.0f) > 0.5f;
+    const bool syncOn = params.bpmSync.on();
     bpmSyncWasOn = syncOn;
-    const float attack = readParam (attackParam, 10.0f);
-    const float hold = readParam (holdParam, 0.0f);
-    const float release = readParam (releaseParam, 100.0f);
+    const float attack = params.attack.get();
+    const float hold = params.hold.get();
+    const float release = params.release.get();
     bpmSyncAttackOffset = 0.0f;
     bpmSyncHoldOffset = 0.0f;
     bpmSyncReleaseOffset = 0.0f;
@@ -243,11 +243,11 @@ void SorvanelExpanderAudioProcessor::installRestoredTree (const juce::XmlElement
 
     // The timing bookkeeping the held-back reactions would have kept: the sync switch as it now
     // stands, and bases that the restored times and offsets are measured against.
-    const bool syncOn = readParam (bpmSyncParam, 0.0f) > 0.5f;
+    const bool syncOn = params.bpmSync.on();
     bpmSyncWasOn = syncOn;
-    const float attack = readParam (attackParam, 10.0f);
-    const float hold = readParam (holdParam, 0.0f);
-    const float release = readParam (releaseParam, 100.0f);
+    const float attack = params.attack.get();
+    const float hold = params.hold.get();
+    const float release = params.release.get();
     baseAttackMs = syncOn ? attack - bpmSyncAttackOffset : attack;
     baseHoldMs = syncOn ? hold - bpmSyncHoldOffset : hold;
     baseReleaseMs = syncOn ? release - bpmSyncReleaseOffset : release;
@@ -294,7 +294,7 @@ juce::ValueTree SorvanelExpanderAudioProcessor::buildRestoredTree (const juce::X
 
         // The automatic threshold would start mid-restore and write other parameters; it is
         // switched off right after the tree is installed anyway.
-        if (ranged == autoThresholdParameter || ranged == intAutoParameter)
+        if (ranged == &params.autoThreshold.parameter() || ranged == &params.intAuto.parameter())
             value = 0.0f;
         else if (const auto number = readParameterValue (storedValues[(size_t) ranged->getParameterIndex()]))
             value = (double) inputguard::valueInRange (*ranged, *number, lastRestoreReport.clampedValues); // a number, never text to re-read
@@ -312,10 +312,4 @@ juce::ValueTree SorvanelExpanderAudioProcessor::buildRestoredTree (const juce::X
     }
 
     return tree;
-}
-
-void SorvanelExpanderAudioProcessor::stopThresholdAnalysis() noexcept
-{
-    autoThresholdState.exchange (0);
-    autoThresholdRunning = false;
 }

@@ -29,7 +29,7 @@ void SorvanelExpanderAudioProcessor::prepareSwitches (double sampleRate, int num
 
 bool SorvanelExpanderAudioProcessor::latencyChangeWaiting() const noexcept
 {
-    if (lookaheadChangePending.load() && (readParam (lookaheadParam, 0.0f) > 0.5f) != lookaheadActive.load())
+    if (lookaheadChangePending.load() && (params.lookahead.on()) != lookaheadActive.load())
         return true;
     for (const auto& e : expanders)
         if (e->oversamplingChangePending.load() && (e->requestedOversamplingFactor >= 2) != (e->currentOversamplingFactor >= 2))

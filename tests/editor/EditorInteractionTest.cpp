@@ -282,16 +282,15 @@ TEST_F (InteractionTest, ViewTogglesFlipTheEditorCopyAndTheProcessorOption)
 TEST_F (InteractionTest, ClickingTheOutputKnobClearsALatchedClip)
 {
     auto& e = openPainted();
-    proc().clipDetected = true;
-    proc().clipTimeMs = 1234;
+    ProcessorInspector (proc()).setClip (true, 1234);
     tick();
     ASSERT_TRUE (inspect (e).clipLatched());
     EXPECT_EQ (inspect (e).outputSlider().findColour (juce::Slider::rotarySliderFillColourId), juce::Colours::red);
 
     e.mouseDown (at (inspect (e).outputSlider(), {30.0f, 30.0f}));
     EXPECT_FALSE (inspect (e).clipLatched());
-    EXPECT_FALSE (proc().clipDetected.load());
-    EXPECT_EQ (proc().clipTimeMs.load(), 0);
+    EXPECT_FALSE (proc().getDisplayFeeds().clipDetected());
+    EXPECT_EQ (proc().getDisplayFeeds().clipTimeMs(), 0);
     tick();
     EXPECT_EQ (inspect (e).outputSlider().findColour (juce::Slider::rotarySliderFillColourId), Colour (0xff3498db));
 
@@ -304,26 +303,26 @@ TEST_F (InteractionTest, ClickingTheOutputKnobClearsALatchedClip)
 TEST_F (InteractionTest, ReadoutsHoldTheirMaximumFromTheClickOn)
 {
     auto& e = openPainted();
-    proc().inputPeakLevel = 0.5f; // -6.02 dB
+    ProcessorInspector (proc()).setInputPeak (0.5f); // -6.02 dB
     e.mouseDown (at (inspect (e).inputReadout(), {10.0f, 8.0f}));
     ASSERT_TRUE (inspect (e).inputHold());
     EXPECT_NEAR (inspect (e).inputHoldValue(), -6.02f, 0.01f);
 
-    proc().inputPeakLevel = 0.1f; // -20 dB: the readout keeps the maximum
+    ProcessorInspector (proc()).setInputPeak (0.1f); // -20 dB: the readout keeps the maximum
     tick();
     EXPECT_EQ (inspect (e).inputReadout().getText(), "-6.0 dB");
-    proc().inputPeakLevel = 1.0f;
+    ProcessorInspector (proc()).setInputPeak (1.0f);
     tick();
     EXPECT_EQ (inspect (e).inputReadout().getText(), "0.0 dB");
 
     // A second click shows the live value again; a click inside its bounds counts too.
-    proc().inputPeakLevel = 0.1f;
+    ProcessorInspector (proc()).setInputPeak (0.1f);
     press ((float) inspect (e).inputReadout().getBounds().getCentreX(), (float) inspect (e).inputReadout().getBounds().getCentreY());
     EXPECT_FALSE (inspect (e).inputHold());
     tick();
     EXPECT_EQ (inspect (e).inputReadout().getText(), "-20.0 dB");
 
-    proc().publishedGainDb = 4.5f; // as the audio thread publishes it after a block
+    proc().getDisplayFeeds().publishGain (4.5f); // as the audio thread does after a block
     e.mouseDown (at (inspect (e).gainReadout(), {10.0f, 8.0f}));
     EXPECT_TRUE (inspect (e).gainHold());
     EXPECT_FLOAT_EQ (inspect (e).gainHoldValue(), 4.5f);

@@ -313,9 +313,9 @@ TEST_F (EditorFixture, ClipLatchesUntilCleared)
     EXPECT_EQ (inspect (e).outputSlider().findColour (juce::Slider::rotarySliderFillColourId), Colour (0xff3498db));
     EXPECT_EQ (inspect (e).outputSlider().findColour (juce::Slider::thumbColourId), Colour (0xff62afe3));
 
-    proc().clipDetected = true;
+    ProcessorInspector (proc()).setClip (true);
     tick();
-    proc().clipDetected = false;
+    ProcessorInspector (proc()).setClip (false);
     tick();
     EXPECT_TRUE (inspect (e).clipLatched());
     EXPECT_EQ (inspect (e).outputSlider().findColour (juce::Slider::rotarySliderFillColourId), juce::Colours::red);
@@ -331,21 +331,21 @@ TEST_F (EditorFixture, ReadoutsShowLevelsAndHoldTheirPeak)
 {
     auto& e = open();
     set ("threshold", -23.44f);
-    proc().inputPeakLevel = 0.5f;
+    ProcessorInspector (proc()).setInputPeak (0.5f);
     tick();
     EXPECT_EQ (inspect (e).inputReadout().getText(), "-6.0 dB");
     EXPECT_EQ (inspect (e).thresholdReadout().getText(), "-23.4 dB");
     EXPECT_EQ (inspect (e).inputReadout().findColour (juce::Label::outlineColourId), Colour (0xff505050));
 
-    proc().inputPeakLevel = 0.0f; // silence reads -80
+    ProcessorInspector (proc()).setInputPeak (0.0f); // silence reads -80
     tick();
     EXPECT_EQ (inspect (e).inputReadout().getText(), "-80.0 dB");
 
     inspect (e).inputHold() = true;
     inspect (e).inputHoldValue() = -60.0f;
-    proc().inputPeakLevel = 0.25f;
+    ProcessorInspector (proc()).setInputPeak (0.25f);
     tick();
-    proc().inputPeakLevel = 0.01f;
+    ProcessorInspector (proc()).setInputPeak (0.01f);
     tick();
     EXPECT_EQ (inspect (e).inputReadout().getText(), "-12.0 dB") << "the hold keeps the highest level";
     EXPECT_EQ (inspect (e).inputReadout().findColour (juce::Label::outlineColourId), Colour (0xff707070));
@@ -355,7 +355,7 @@ TEST_F (EditorFixture, MakeupKnobFollowsAutoGain)
 {
     auto& e = open();
     set ("autoGain", 1.0f);
-    proc().effectiveMakeupDb = 4.5f;
+    ProcessorInspector (proc()).setEffectiveMakeup (4.5f);
     tick();
     EXPECT_FALSE (inspect (e).makeupSlider().isEnabled());
     EXPECT_FLOAT_EQ (inspect (e).makeupSlider().getAlpha(), 0.6f);
@@ -475,7 +475,7 @@ TEST_F (EditorFixture, MeterPeakHoldsForTheHoldTimeWhilePlaying)
     set ("hold", 100.0f);
     auto& e = open();
     proc().hostIsPlaying = true;
-    proc().publishedGainDb = -4.0f; // as the audio thread publishes it after a block
+    proc().getDisplayFeeds().publishGain (-4.0f); // as the audio thread does after a block
     tick();
     EXPECT_FLOAT_EQ (inspect (e).meterGain(), 4.0f);
     EXPECT_FLOAT_EQ (inspect (e).meterPeak(), 4.0f);
@@ -504,7 +504,7 @@ TEST_F (EditorFixture, KneeGlowFollowsTheProcessor)
 {
     auto& e = open();
     proc().getViewOptions().kneeGlowEnabled = true;
-    proc().kneeGlowLevel = 0.7f;
+    ProcessorInspector (proc()).setKneeGlow (0.7f);
     tick();
     EXPECT_EQ (inspect (e).kneeSlider().glowMode, 2);
     EXPECT_FLOAT_EQ (inspect (e).kneeSlider().glowIntensity, 0.7f);

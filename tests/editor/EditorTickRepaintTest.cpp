@@ -52,7 +52,7 @@ protected:
         tick();
         proc().hostIsPlaying = false;
         inspect (e).clipLatched() = false; // the loud stretch clipped
-        proc().clipDetected = false;
+        ProcessorInspector (proc()).setClip (false);
         tick();
         inspect (e).meterInputDb() = -2.0f;
         inspect (e).meterGain() = 18.0f;
@@ -173,14 +173,14 @@ TEST_F (TickRepaint, NothingIsRepaintedOnceNothingMoves)
     EXPECT_TRUE (recordTick().containsRectangle (inspect (e).displayArea()));
     EXPECT_TRUE (recordTick().isEmpty());
 
-    proc().clipDetected = true;
+    ProcessorInspector (proc()).setClip (true);
     EXPECT_TRUE (recordTick().intersectsRectangle (inspect (e).outputSlider().getBounds()));
-    proc().clipDetected = false;
+    ProcessorInspector (proc()).setClip (false);
     EXPECT_TRUE (recordTick().isEmpty()); // the latch holds, the knob stays red
 
     // The knee glow is drawn on the knee knob, so the knob follows it.
     proc().getViewOptions().kneeGlowEnabled = true;
-    proc().kneeGlowLevel = 0.8f;
+    ProcessorInspector (proc()).setKneeGlow (0.8f);
     EXPECT_TRUE (recordTick().intersectsRectangle (inspect (e).kneeSlider().getBounds()));
     EXPECT_TRUE (recordTick().isEmpty());
 }

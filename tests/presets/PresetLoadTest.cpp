@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 
 using PresetLoad = PresetFolderTest;
 
@@ -211,4 +212,48 @@ TEST_F (PresetLoad, APresetSoundsAndShowsExactlyTheTimesItStores)
     EXPECT_NEAR (engine.effectiveAttackMs.load(), 40.0f, 1.0e-3f);
     EXPECT_NEAR (engine.effectiveHoldMs.load(), 100.0f, 1.0e-3f);
     EXPECT_NEAR (engine.effectiveReleaseMs.load(), 300.0f, 1.0e-3f);
+}
+
+TEST_F (PresetLoad, APresetFileLoadsExactlyAsTheSamePresetLoadedByName)
+{
+    // A tempo-synced preset saved with a tilt: its stored times are off the note values, and the
+    // timing reactions would recompute them from the tilt if the load did not hold them back.
+    writeFile (userFolder(), "Tilted.svpreset",
+               "<SorvanelExpander presetName=\"Tilted\"><PARAM id=\"bpmSync\" value=\"1\"/><PARAM id=\"tilt\" value=\"40\"/>"
+               "<PARAM id=\"attack\" value=\"22.37\"/><PARAM id=\"hold\" value=\"77.32\"/><PARAM id=\"release\" value=\"174.23\"/>"
+               "<PARAM id=\"threshold\" value=\"-30\"/></SorvanelExpander>");
+    library().scanForPresets();
+
+    struct Loaded
+    {
+        float attack, hold, release, engineAttack, engineHold, engineRelease;
+    };
+    auto loaded = [this]
+    {
+        const auto& engine = *processor().expanders[0];
+        return Loaded { param ("attack"), param ("hold"), param ("release"), engine.effectiveAttackMs.load(),
+                        engine.effectiveHoldMs.load(), engine.effectiveReleaseMs.load() };
+    };
+
+    ASSERT_TRUE (library().loadPreset ("Tilted"));
+    const auto byName = loaded();
+
+    ASSERT_TRUE (library().loadPreset ("01 Default"));
+    juce::StringArray notes;
+    ASSERT_EQ (library().loadPresetFile (userFolder().getChildFile ("Tilted.svpreset"), notes), juce::String());
+    const auto fromFile = loaded();
+
+    EXPECT_NEAR (byName.attack, 22.37f, 1.0e-4f);
+    EXPECT_NEAR (byName.hold, 77.32f, 1.0e-4f);
+    EXPECT_NEAR (byName.release, 174.23f, 1.0e-4f);
+    for (auto [name, file, stored] : { std::tuple { byName.attack, fromFile.attack, 22.37f },
+                                       std::tuple { byName.hold, fromFile.hold, 77.32f },
+                                       std::tuple { byName.release, fromFile.release, 174.23f },
+                                       std::tuple { byName.engineAttack, fromFile.engineAttack, 22.37f },
+                                       std::tuple { byName.engineHold, fromFile.engineHold, 77.32f },
+                                       std::tuple { byName.engineRelease, fromFile.engineRelease, 174.23f } })
+    {
+        EXPECT_EQ (file, name);
+        EXPECT_NEAR (file, stored, 1.0e-3f);
+    }
 }

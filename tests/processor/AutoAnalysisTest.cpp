@@ -11,7 +11,7 @@ struct AutoHarness : ProcessorHarness
 {
     AutoHarness()
     {
-        proc->secondsClock = [this] { return now; };
+        proc->setSecondsClock ([this] { return now; });
     }
 
     // One 512-sample block of a 1 kHz sine (0 for silence); the clock advances by secondsAfter.
@@ -36,7 +36,7 @@ struct AutoHarness : ProcessorHarness
             block (amplitude, secondsEach);
     }
 
-    int state() const { return proc->autoThresholdState.load(); }
+    int state() const { return proc->getAutoAnalysis().state(); }
 
     double now = 0.0;
     juce::int64 phase = 0;
@@ -55,20 +55,20 @@ TEST (AutoMakeup, SilenceKeepsTheEstimateAndTheMeasurementEndsAfterTenSeconds)
 
     h.blocks (100, 0.0f, 0.0999); // 9.99 s of silence
     EXPECT_EQ (h.get ("autoGain"), 1.0f);
-    EXPECT_TRUE (h.proc->autoGainMeasuring);
-    EXPECT_EQ (h.proc->autoGainBlockCount.load(), 0);
-    EXPECT_FLOAT_EQ (h.proc->effectiveMakeupDb.load(), 3.5f);
+    EXPECT_TRUE (h.proc->getAutoAnalysis().measuringMakeup());
+    EXPECT_EQ (h.proc->getAutoAnalysis().makeupBlocks(), 0);
+    EXPECT_FLOAT_EQ (h.proc->getAutoAnalysis().effectiveMakeupDb(), 3.5f);
 
     h.now = 10.0;
     h.block (0.0f);
     EXPECT_EQ (h.get ("autoGain"), 0.0f);
-    EXPECT_FALSE (h.proc->autoGainMeasuring);
+    EXPECT_FALSE (h.proc->getAutoAnalysis().measuringMakeup());
     EXPECT_NEAR (h.get ("makeupGain"), 3.5f, 1e-4f);
 
     // Off again: the parameter is the makeup in use.
     h.set ("makeupGain", -2.0f);
     h.block (0.0f);
-    EXPECT_FLOAT_EQ (h.proc->effectiveMakeupDb.load(), -2.0f);
+    EXPECT_FLOAT_EQ (h.proc->getAutoAnalysis().effectiveMakeupDb(), -2.0f);
 }
 
 TEST (AutoMakeup, ASignalRaisedBySixDecibelsIsMadeUpAndTheMeasurementEndsAfter215LoudBlocks)
@@ -89,27 +89,27 @@ TEST (AutoMakeup, ASignalRaisedBySixDecibelsIsMadeUpAndTheMeasurementEndsAfter21
 
     // The estimate falls at 15 % of the distance per block while above the target.
     h.block (loud);
-    const float first = h.proc->effectiveMakeupDb.load();
+    const float first = h.proc->getAutoAnalysis().effectiveMakeupDb();
     EXPECT_NEAR (first, 0.15f * -0.85f * raisedDb, 0.05f);
     h.blocks (99, loud);
-    EXPECT_NEAR (h.proc->effectiveMakeupDb.load(), -0.85f * raisedDb, 0.05f);
+    EXPECT_NEAR (h.proc->getAutoAnalysis().effectiveMakeupDb(), -0.85f * raisedDb, 0.05f);
 
     // Quiet blocks in between are not counted.
     h.blocks (50, 0.0f);
-    EXPECT_EQ (h.proc->autoGainBlockCount.load(), 100);
+    EXPECT_EQ (h.proc->getAutoAnalysis().makeupBlocks(), 100);
     h.blocks (30, loud); // the engine comes back up after the silence
     h.blocks (84, loud);
     EXPECT_EQ (h.get ("autoGain"), 1.0f);
-    EXPECT_EQ (h.proc->autoGainBlockCount.load(), 214);
+    EXPECT_EQ (h.proc->getAutoAnalysis().makeupBlocks(), 214);
 
-    const float finalEstimate = h.proc->autoGainEstimateDb;
+    const float finalEstimate = h.proc->getAutoAnalysis().makeupEstimateDb();
     h.block (loud);
     EXPECT_EQ (h.get ("autoGain"), 0.0f);
-    EXPECT_FALSE (h.proc->autoGainMeasuring);
-    EXPECT_EQ (h.proc->autoGainBlockCount.load(), 0);
+    EXPECT_FALSE (h.proc->getAutoAnalysis().measuringMakeup());
+    EXPECT_EQ (h.proc->getAutoAnalysis().makeupBlocks(), 0);
     EXPECT_NEAR (h.get ("makeupGain"), -0.85f * raisedDb, 0.1f);
-    EXPECT_NEAR (h.get ("makeupGain"), h.proc->autoGainEstimateDb, 0.051f); // snapped to 0.1 dB
-    EXPECT_NEAR (h.proc->autoGainEstimateDb, finalEstimate, 0.05f);
+    EXPECT_NEAR (h.get ("makeupGain"), h.proc->getAutoAnalysis().makeupEstimateDb(), 0.051f); // snapped to 0.1 dB
+    EXPECT_NEAR (h.proc->getAutoAnalysis().makeupEstimateDb(), finalEstimate, 0.05f);
 }
 
 //==================================================================================================
@@ -120,7 +120,7 @@ TEST (ThresholdAnalysis, ThePlainVariantRampsARatioBelowTwoBeforeMeasuring)
     h.set ("ratio", 1.5f);
     h.set ("autoThreshold", 1.0f);
     ASSERT_EQ (h.state(), 1);
-    EXPECT_FLOAT_EQ (h.proc->targetThresholdDb, -30.0f);
+    EXPECT_FLOAT_EQ (h.proc->getAutoAnalysis().targetThresholdDb(), -30.0f);
 
     const float expected[] { 1.6f, 1.7f, 1.8f, 1.9f, 2.0f };
     for (float ratio : expected)
@@ -148,20 +148,20 @@ TEST (ThresholdAnalysis, TheIntelligentVariantStartsFromANeutralPointAndLiftsAZe
     h.set ("autoThreshold", 1.0f);
 
     EXPECT_EQ (h.state(), 2);
-    EXPECT_TRUE (h.proc->autoThresholdRunning);
-    EXPECT_FLOAT_EQ (h.proc->analysisRangeDb, 3.0f);
+    EXPECT_TRUE (h.proc->getAutoAnalysis().running());
+    EXPECT_FLOAT_EQ (h.proc->getAutoAnalysis().analysisRangeDb(), 3.0f);
     EXPECT_NEAR (h.get ("range"), 3.0f, 1e-4f);
     EXPECT_NEAR (h.get ("threshold"), 0.0f, 1e-4f);
     EXPECT_NEAR (h.get ("ratio"), 2.0f, 1e-4f);
     EXPECT_NEAR (h.get ("makeupGain"), -3.0f, 1e-4f);
-    EXPECT_FLOAT_EQ (h.proc->savedThresholdDb, -35.0f);
-    EXPECT_FLOAT_EQ (h.proc->savedRatio, 4.0f);
-    EXPECT_FLOAT_EQ (h.proc->savedMakeupDb, 1.5f);
+    EXPECT_FLOAT_EQ (h.proc->getAutoAnalysis().savedThresholdDb(), -35.0f);
+    EXPECT_FLOAT_EQ (h.proc->getAutoAnalysis().savedRatio(), 4.0f);
+    EXPECT_FLOAT_EQ (h.proc->getAutoAnalysis().savedMakeupDb(), 1.5f);
 
     // Switching on again while it runs changes nothing.
     h.set ("threshold", -10.0f);
     h.proc->parameterChanged ("autoThreshold", 1.0f);
-    EXPECT_FLOAT_EQ (h.proc->savedThresholdDb, -35.0f);
+    EXPECT_FLOAT_EQ (h.proc->getAutoAnalysis().savedThresholdDb(), -35.0f);
 }
 
 TEST (ThresholdAnalysis, CancellingWhileAdjustingPutsBackThresholdRatioAndMakeup)
@@ -180,7 +180,7 @@ TEST (ThresholdAnalysis, CancellingWhileAdjustingPutsBackThresholdRatioAndMakeup
 
     h.set ("autoThreshold", 0.0f);
     EXPECT_EQ (h.state(), 0);
-    EXPECT_FALSE (h.proc->autoThresholdRunning);
+    EXPECT_FALSE (h.proc->getAutoAnalysis().running());
     EXPECT_NEAR (h.get ("threshold"), -35.0f, 1e-4f);
     EXPECT_NEAR (h.get ("ratio"), 4.0f, 1e-4f);
     EXPECT_NEAR (h.get ("makeupGain"), 1.5f, 1e-4f);
@@ -205,7 +205,7 @@ TEST (ThresholdAnalysis, WalksTheThresholdDownAndHandsOverToAutomaticMakeup)
     h.blocks (49, loud, blockSeconds);
     ASSERT_EQ (h.state(), 3);
     // 50 blocks of -23 dB from -100: the smoothed level is close to the input level.
-    EXPECT_NEAR (h.proc->smoothedInputDb, -23.0f, 1.0f);
+    EXPECT_NEAR (h.proc->getAutoAnalysis().smoothedInputDb(), -23.0f, 1.0f);
 
     // Far above the level the target steps by 3 dB every third block; the threshold follows a
     // quarter of the way per block in normalised units.
@@ -215,10 +215,10 @@ TEST (ThresholdAnalysis, WalksTheThresholdDownAndHandsOverToAutomaticMakeup)
     {
         const float before = threshold->getValue();
         h.block (loud, blockSeconds);
-        const float wanted = threshold->convertTo0to1 (h.proc->targetThresholdDb);
+        const float wanted = threshold->convertTo0to1 (h.proc->getAutoAnalysis().targetThresholdDb());
         EXPECT_NEAR (threshold->getValue(), before + 0.25f * (wanted - before), 0.5f / 600.0f) << i;
         if (i % 3 == 2)
-            targets.push_back (h.proc->targetThresholdDb);
+            targets.push_back (h.proc->getAutoAnalysis().targetThresholdDb());
     }
     EXPECT_EQ (targets, (std::vector<float> { -3.0f, -6.0f, -9.0f }));
 
@@ -228,7 +228,7 @@ TEST (ThresholdAnalysis, WalksTheThresholdDownAndHandsOverToAutomaticMakeup)
     EXPECT_LT (h.now, 25.0); // settled by itself, not by the time limit
 
     EXPECT_EQ (h.state(), 0);
-    EXPECT_FALSE (h.proc->autoThresholdRunning);
+    EXPECT_FALSE (h.proc->getAutoAnalysis().running());
     EXPECT_EQ (h.get ("autoThreshold"), 0.0f);
     EXPECT_EQ (h.get ("autoGain"), 1.0f);
     EXPECT_LT (h.get ("threshold"), -15.0f);
@@ -238,7 +238,7 @@ TEST (ThresholdAnalysis, WalksTheThresholdDownAndHandsOverToAutomaticMakeup)
     EXPECT_GE (used, 0.7f);
     EXPECT_LE (used, 1.0f);
     h.block (loud, blockSeconds);
-    EXPECT_TRUE (h.proc->autoGainMeasuring);
+    EXPECT_TRUE (h.proc->getAutoAnalysis().measuringMakeup());
 }
 
 TEST (ThresholdAnalysis, QuietBlocksChangeNothingEvenAfterTheTimeLimit)
@@ -252,7 +252,7 @@ TEST (ThresholdAnalysis, QuietBlocksChangeNothingEvenAfterTheTimeLimit)
 
     h.blocks (249, quiet, 0.1); // 24.9 s
     EXPECT_EQ (h.state(), 2);
-    EXPECT_EQ (h.proc->autoThresholdBlockCounter.load(), 0);
+    EXPECT_EQ (h.proc->getAutoAnalysis().thresholdBlocks(), 0);
     h.blocks (60, quiet, 0.1);  // past 25 s: finishing, but only a loud block may finish
     EXPECT_EQ (h.state(), 4);
 
@@ -282,7 +282,7 @@ TEST (ThresholdAnalysis, APlainAnalysisWithoutRangeSwitchesItselfOffAndRestores)
     EXPECT_EQ (h.state(), 1);
     h.block (loud);
     EXPECT_EQ (h.state(), 0);
-    EXPECT_FALSE (h.proc->autoThresholdRunning);
+    EXPECT_FALSE (h.proc->getAutoAnalysis().running());
     EXPECT_EQ (h.get ("autoThreshold"), 0.0f);
     EXPECT_NEAR (h.get ("ratio"), 1.5f, 1e-4f);
     EXPECT_EQ (h.get ("autoGain"), 0.0f);

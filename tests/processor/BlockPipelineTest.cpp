@@ -153,7 +153,7 @@ TEST (BlockPipeline, OutputGuardLatchesClipsAndBoundsTheOutput)
     h.set ("mix", 0.0f);
     auto warm = h.make (4096, [] (int) { return 0.0f; });
     h.process (warm);
-    ASSERT_FALSE (h.proc->clipDetected.load());
+    ASSERT_FALSE (h.proc->getDisplayFeeds().clipDetected());
 
     auto b = h.make (8, [] (int) { return 0.0f; });
     b.setSample (0, 1, 1.5f);
@@ -163,8 +163,8 @@ TEST (BlockPipeline, OutputGuardLatchesClipsAndBoundsTheOutput)
     b.setSample (0, 5, std::numeric_limits<float>::infinity());
     h.process (b);
 
-    EXPECT_TRUE (h.proc->clipDetected.load());
-    const auto firstClip = h.proc->clipTimeMs.load();
+    EXPECT_TRUE (h.proc->getDisplayFeeds().clipDetected());
+    const auto firstClip = h.proc->getDisplayFeeds().clipTimeMs();
     EXPECT_GT (firstClip, 0);
     EXPECT_EQ (b.getSample (0, 1), 1.5f);
     EXPECT_EQ (b.getSample (0, 2), 10.0f);
@@ -175,7 +175,7 @@ TEST (BlockPipeline, OutputGuardLatchesClipsAndBoundsTheOutput)
     juce::Thread::sleep (5);
     auto again = h.make (8, [] (int) { return 2.0f; });
     h.process (again);
-    EXPECT_EQ (h.proc->clipTimeMs.load(), firstClip) << "the clip time is that of the first clip";
+    EXPECT_EQ (h.proc->getDisplayFeeds().clipTimeMs(), firstClip) << "the clip time is that of the first clip";
 }
 
 TEST (BlockPipeline, NonFiniteInputDoesNotSilenceTheFollowingAudio)

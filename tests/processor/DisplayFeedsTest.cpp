@@ -297,7 +297,7 @@ struct GlowHarness
     {
         h.proc->expanders.front()->blockMaxGainDb = r * 10.0f;
         in.updateKneeGlow();
-        return h.proc->kneeGlowLevel.load();
+        return h.proc->getDisplayFeeds().kneeGlowLevel();
     }
 
     ProcessorHarness h;

@@ -95,13 +95,13 @@ TEST (PluginState, MalformedBlobsChangeNothingAtAll)
         target.proc->manualBPM = 77.0;
         target.proc->getViewOptions().kneeGlowEnabled = false;
         const auto before = saveState (*target.proc);
-        const auto stateBefore = target.proc->autoThresholdState.load();
+        const auto stateBefore = target.proc->getAutoAnalysis().state();
 
         target.proc->setStateInformation (blob.getData(), (int) blob.getSize());
 
         EXPECT_EQ (saveState (*target.proc), before);
         EXPECT_EQ (target.get ("autoThreshold"), 1.0f);
-        EXPECT_EQ (target.proc->autoThresholdState.load(), stateBefore);
+        EXPECT_EQ (target.proc->getAutoAnalysis().state(), stateBefore);
     }
 
     // What the fuzzer found, as it found it (copied so that a read past its end is one).

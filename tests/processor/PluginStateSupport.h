@@ -57,8 +57,9 @@ struct Extras
     {
         return { p.savedBPM, p.manualBPM, p.bpmFreeMode,
                  p.bpmSyncAttackOffset, p.bpmSyncHoldOffset, p.bpmSyncReleaseOffset,
-                 p.showExpCurve, p.showOutCurve, p.showDirtEffect, p.glowEnabled, p.kneeGlowEnabled.load(),
-                 p.showWaveformBars, p.ecoMode };
+                 p.getViewOptions().showExpCurve, p.getViewOptions().showOutCurve, p.getViewOptions().showDirtEffect,
+                 p.getViewOptions().glowEnabled, p.getViewOptions().kneeGlowEnabled, p.getViewOptions().showWaveformBars,
+                 p.getViewOptions().ecoMode };
     }
 
     bool operator== (const Extras& o) const
@@ -95,13 +96,13 @@ inline void setEverything (ProcessorHarness& h)
     p.bpmSyncAttackOffset = 1.25f;
     p.bpmSyncHoldOffset = -2.5f;
     p.bpmSyncReleaseOffset = 12.7f;
-    p.showExpCurve = false;
-    p.showOutCurve = false;
-    p.showDirtEffect = false;
-    p.glowEnabled = true;
-    p.kneeGlowEnabled = false;
-    p.showWaveformBars = false;
-    p.ecoMode = true;
+    p.getViewOptions().showExpCurve = false;
+    p.getViewOptions().showOutCurve = false;
+    p.getViewOptions().showDirtEffect = false;
+    p.getViewOptions().glowEnabled = true;
+    p.getViewOptions().kneeGlowEnabled = false;
+    p.getViewOptions().showWaveformBars = false;
+    p.getViewOptions().ecoMode = true;
 }
 
 // A blob made from a processor's state with one root attribute changed (or removed when null).

@@ -139,7 +139,7 @@ TEST (PluginState, AutomaticThresholdIsOffAfterEveryRestoreAndTheHostHearsIt)
         ProcessorHarness target;
         target.set ("intAuto", 1.0f);
         target.set ("autoThreshold", 1.0f);
-        ASSERT_EQ (target.proc->autoThresholdState.load(), 2);
+        ASSERT_EQ (target.proc->getAutoAnalysis().state(), 2);
 
         ParameterChangeRecorder recorder;
         target.proc->addListener (&recorder);
@@ -150,8 +150,8 @@ TEST (PluginState, AutomaticThresholdIsOffAfterEveryRestoreAndTheHostHearsIt)
         EXPECT_EQ (target.get ("intAuto"), 0.0f);
         EXPECT_TRUE (recorder.sawChange (parameterIndex (*target.proc, "autoThreshold"), 0.0f));
         EXPECT_TRUE (recorder.sawChange (parameterIndex (*target.proc, "intAuto"), 0.0f));
-        EXPECT_EQ (target.proc->autoThresholdState.load(), 0);
-        EXPECT_FALSE (target.proc->autoThresholdRunning);
+        EXPECT_EQ (target.proc->getAutoAnalysis().state(), 0);
+        EXPECT_FALSE (target.proc->getAutoAnalysis().running());
 
         // A taken-over state wins over the running analysis; otherwise the analysis is
         // cancelled and puts back what it had saved (-20).
@@ -175,7 +175,7 @@ TEST (PluginState, AStateWithTheAnalysisOnNeitherStartsItNorLosesTheRange)
     EXPECT_NEAR (target.get ("range"), 0.0f, 1e-4f);
     EXPECT_NEAR (target.get ("threshold"), -41.0f, 1e-4f);
     EXPECT_NEAR (target.get ("makeupGain"), 0.0f, 1e-4f);
-    EXPECT_EQ (target.proc->autoThresholdState.load(), 0);
+    EXPECT_EQ (target.proc->getAutoAnalysis().state(), 0);
 }
 
 TEST (PluginState, AbsentAttributesTakeTheirDefaults)
@@ -298,9 +298,9 @@ TEST (PluginState, SavingAndRestoringWhileAudioRuns)
         // What the editor's timer reads meanwhile.
         h.proc->getWaveformData (waveformCopy, 0);
         h.proc->getExpanderGainData (gainCopy, 0);
-        (void) h.proc->kneeGlowLevel.load();
-        (void) h.proc->effectiveMakeupDb.load();
-        (void) h.proc->inputPeakLevel.load();
+        (void) h.proc->getDisplayFeeds().kneeGlowLevel();
+        (void) h.proc->getAutoAnalysis().effectiveMakeupDb();
+        (void) h.proc->getDisplayFeeds().inputPeakLevel();
 
         source.set ("threshold", -10.0f - (float) (i % 40));
         source.proc->bpmSyncReleaseOffset = (float) i;

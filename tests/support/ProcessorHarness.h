@@ -20,11 +20,29 @@ struct ProcessorInspector
     float makeupGainNow() const { return proc.makeupGainSmoother.getCurrentValue(); }
     int bypassDelay (size_t ch) const { return proc.bypassDelayLines[ch].getDelay(); }
 
-    // Display feeds and the knee glow, driven without the rest of the pipeline.
-    void writeDisplayPoints (const juce::AudioBuffer<float>& buffer) { proc.writeDisplayPoints (buffer); }
-    void updateKneeGlow() { proc.updateKneeGlow(); }
-    void resizeGainRing (size_t size) { proc.gainHistory.resize (size); }
-    size_t gainRingSize() const { return proc.gainHistory.size(); }
+    // Display feeds and the knee glow, driven without the rest of the pipeline, as the block
+    // function drives them.
+    void writeDisplayPoints (const juce::AudioBuffer<float>& buffer)
+    {
+        const float gain = proc.params.bypass.on() || proc.expanders.empty() ? 0.0f : proc.expanders.front()->currentGainDb.load();
+        proc.feeds.writePoints (buffer, gain);
+    }
+    void updateKneeGlow()
+    {
+        proc.feeds.updateKneeGlow (proc.expanders.empty() ? 0.0f : proc.expanders.front()->blockMaxGainDb, proc.params.range.get());
+    }
+    void resizeGainRing (size_t size) { proc.feeds.gainHistory.resize (size); }
+    size_t gainRingSize() const { return proc.feeds.gainHistory.size(); }
+
+    // Values as the audio thread would publish them, for the editor's tests.
+    void setEffectiveMakeup (float db) { proc.analysis.makeupInUse = db; }
+    void setInputPeak (float peak) { proc.feeds.inputPeak = peak; }
+    void setKneeGlow (float level) { proc.feeds.kneeGlow = level; }
+    void setClip (bool latched, juce::int64 timeMs = 0)
+    {
+        proc.feeds.clipLatched = latched;
+        proc.feeds.clipTime = timeMs;
+    }
 
     SorvanelExpanderAudioProcessor& proc;
 };

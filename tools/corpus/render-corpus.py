@@ -207,6 +207,9 @@ def runs():
     for f in sorted((REPO / 'tests/fuzz/corpus/preset').glob('*')):
         add(f'presetfile-{f.stem}', 'drums48', ['--preset-file', str(f)])
     add('presetfile-sync-tilt', 'drums48', ['--tempo', '97.3', '--preset-file', 'PRESETFILE:sync-tilt'])
+    # The same two presets loaded by name from the user folder: a file and its name must sound alike.
+    add('presetname-user', 'drums48', ['--preset', 'Fuzz Seed'])
+    add('presetname-sync-tilt', 'drums48', ['--tempo', '97.3', '--preset', 'Corpus Sync Tilt'])
     return r
 
 
@@ -253,7 +256,10 @@ def render(renderer, out):
     make_inputs(inputs)
     special = {'PRESETFILE:sync-tilt': str(sync_tilt_preset(inputs))}
     home = out / 'home'
-    home.mkdir()
+    user_presets = home / '.config/Audio/Presets/SORVANEL_PROJECT/SorvanelExpander/User'
+    user_presets.mkdir(parents=True)
+    shutil.copy(inputs / 'sync-tilt.svpreset', user_presets / 'Corpus Sync Tilt.svpreset')
+    shutil.copy(REPO / 'tests/fuzz/corpus/preset/user.svpreset', user_presets / 'Fuzz Seed.svpreset')
     env = dict(os.environ, HOME=str(home))
     env.pop('XDG_CONFIG_HOME', None)
 

@@ -166,7 +166,7 @@ std::unique_ptr<SorvanelExpanderAudioProcessor> makeProcessor (const RenderOptio
     // The automatic makeup and threshold measure seconds of audio, not of the machine's time: a
     // render that runs faster than real time must come out as a host playing it would, and the
     // same every time.
-    processor->secondsClock = [&playHead] { return (double) playHead.framesProcessed / playHead.sampleRate; };
+    processor->setSecondsClock ([&playHead] { return (double) playHead.framesProcessed / playHead.sampleRate; });
     processor->setNonRealtime (true);
     processor->setRateAndBufferSizeDetails (sampleRate, options.blockSize);
     // The settings come first, so the render starts at them (a mix of 50 % does not glide in
