@@ -5,32 +5,32 @@ void SorvanelExpanderAudioProcessorEditor::installControlHandlers()
     noteGridButton.onClick = [this]
     {
         noteGridEnabled = noteGridButton.getToggleState();
-        writeParameter ("noteGrid", noteGridEnabled ? 1.0f : 0.0f);
+        writeParameter (paramids::noteGrid, noteGridEnabled ? 1.0f : 0.0f);
         passNoteGridInputs();
     };
 
-    oversamplingButton.onClick = [this] { writeNormalised ("oversampling", oversamplingButton.getToggleState() ? 1.0f : 0.0f); };
-    lookaheadButton.onClick = [this] { writeParameter ("lookahead", lookaheadButton.getToggleState() ? 1.0f : 0.0f); };
+    oversamplingButton.onClick = [this] { writeNormalised (paramids::oversampling, oversamplingButton.getToggleState() ? 1.0f : 0.0f); };
+    lookaheadButton.onClick = [this] { writeParameter (paramids::lookahead, lookaheadButton.getToggleState() ? 1.0f : 0.0f); };
 
     auto startAnalysis = [this] (bool intelligent)
     {
-        auto* autoThreshold = bridge.parameters().getParameter ("autoThreshold");
+        auto* autoThreshold = bridge.parameters().getParameter (paramids::autoThreshold);
         if (autoThreshold != nullptr && autoThreshold->getValue() > 0.5f)
         {
-            writeNormalised ("autoThreshold", 0.0f);
+            writeNormalised (paramids::autoThreshold, 0.0f);
             return;
         }
-        writeNormalised ("intAuto", intelligent ? 1.0f : 0.0f);
-        writeNormalised ("autoThreshold", 1.0f);
+        writeNormalised (paramids::intAuto, intelligent ? 1.0f : 0.0f);
+        writeNormalised (paramids::autoThreshold, 1.0f);
     };
     autoThresholdButton.onClick = [startAnalysis] { startAnalysis (false); };
     intAutoButton.onClick = [startAnalysis] { startAnalysis (true); };
 
     bpmSyncScrew.onClick = [this]
     {
-        if (auto* sync = bridge.parameters().getParameter ("bpmSync"))
+        if (auto* sync = bridge.parameters().getParameter (paramids::bpmSync))
             sync->setValueNotifyingHost (1.0f - sync->getValue());
-        bpmSyncScrew.lit = parameterValue ("bpmSync") >= 0.5f;
+        bpmSyncScrew.lit = parameterValue (paramids::bpmSync) >= 0.5f;
         bpmSyncScrew.repaint();
     };
 
@@ -58,7 +58,7 @@ void SorvanelExpanderAudioProcessorEditor::installControlHandlers()
         linkToggle.targetValue = linkToggle.isOn ? 1.0f : 0.0f;
         if (! linkToggle.isTimerRunning())
             linkToggle.startTimer (refreshIntervalMs());
-        writeParameter ("rangeOutputLink", linkToggle.isOn ? 1.0f : 0.0f);
+        writeParameter (paramids::rangeOutputLink, linkToggle.isOn ? 1.0f : 0.0f);
     };
 
     attackDottedButton.onClick = [this] { toggleTimeVariant (attackDottedButton, attackDotted, attackSlider); };

@@ -45,7 +45,7 @@ void SorvanelExpanderAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
     {
         const bool wasOn = clampWaveformsFlag;
         clampWaveformsFlag = ! clampWaveformsFlag;
-        writeParameter ("clampWaveforms", wasOn ? 0.0f : 1.0f);
+        writeParameter (paramids::clampWaveforms, wasOn ? 0.0f : 1.0f);
     }
     else if (barsToggleArea.contains (p))
         options.showWaveformBars = showWaveformBarsFlag = ! showWaveformBarsFlag;
@@ -147,7 +147,7 @@ void SorvanelExpanderAudioProcessorEditor::mouseDoubleClick (const juce::MouseEv
     if (! displayArea.contains (e.getEventRelativeTo (this).getPosition()))
         return;
     greenCurveOffset = 0.0f;
-    writeParameter ("greenCurveYOffset", 0.0f);
+    writeParameter (paramids::greenCurveYOffset, 0.0f);
     repaint();
 }
 
@@ -158,7 +158,7 @@ void SorvanelExpanderAudioProcessorEditor::mouseWheelMove (const juce::MouseEven
     if (! displayArea.contains (e.getEventRelativeTo (this).getPosition()))
         return;
     greenCurveOffset = juce::jlimit (-800.0f, 800.0f, greenCurveOffset + wheel.deltaY * 50.0f);
-    writeParameter ("greenCurveYOffset", greenCurveOffset);
+    writeParameter (paramids::greenCurveYOffset, greenCurveOffset);
     repaint();
 }
 

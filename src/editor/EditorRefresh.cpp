@@ -182,7 +182,7 @@ void SorvanelExpanderAudioProcessorEditor::timerCallback()
     }
 
     // 10. Suggested note times at the current tempo.
-    const bool advanced = parameterValue ("bpmSyncMode") >= 0.5f;
+    const bool advanced = parameterValue (paramids::bpmSyncMode) >= 0.5f;
     const auto suggested = notes::syncTimes (notes::quarterNoteMs (bridge.effectiveBpm()), advanced ? 1 : 0);
     const auto hintColour = juce::Colour (advanced ? 0xffe74c3c : 0xff3498db);
     const std::pair<juce::Label*, double> hints[] { { &attackHintLabel, suggested.attack },
@@ -212,7 +212,7 @@ void SorvanelExpanderAudioProcessorEditor::timerCallback()
         applyTempoSourceAppearance (manualTempo);
         repaint();
     }
-    tempoSourceButton.setEnabled (parameterValue ("bpmSync") < 0.5f);
+    tempoSourceButton.setEnabled (parameterValue (paramids::bpmSync) < 0.5f);
 
     // 14. Physics controls, about once a second.
     if (++physicsCheckCounter >= 60)
@@ -229,7 +229,7 @@ void SorvanelExpanderAudioProcessorEditor::timerCallback()
     }
 
     // 16. Makeup under automatic gain.
-    if (parameterValue ("autoGain") >= 0.5f)
+    if (parameterValue (paramids::autoGain) >= 0.5f)
     {
         makeupSlider.setEnabled (false);
         makeupSlider.setAlpha (0.6f);
@@ -240,7 +240,7 @@ void SorvanelExpanderAudioProcessorEditor::timerCallback()
         // Leaving automatic gain: the knob showed the automatic value without writing it, so bring
         // it back to the parameter, or the next edit or range link would start from a stale value.
         if (! makeupSlider.isEnabled())
-            makeupSlider.setValue (parameterValue ("makeupGain"), juce::dontSendNotification);
+            makeupSlider.setValue (parameterValue (paramids::makeupGain), juce::dontSendNotification);
         makeupSlider.setEnabled (true);
         makeupSlider.setAlpha (1.0f);
     }
@@ -252,9 +252,9 @@ void SorvanelExpanderAudioProcessorEditor::timerCallback()
         b->setColour (juce::TextButton::buttonColourId, idleFace);
         b->setColour (juce::TextButton::textColourOffId, juce::Colours::lightgrey);
     }
-    if (parameterValue ("autoThreshold") >= 0.5f)
+    if (parameterValue (paramids::autoThreshold) >= 0.5f)
     {
-        const bool intelligent = parameterValue ("intAuto") >= 0.5f;
+        const bool intelligent = parameterValue (paramids::intAuto) >= 0.5f;
         auto& active = intelligent ? intAutoButton : autoThresholdButton;
         const double t = juce::Time::getMillisecondCounterHiRes();
         const auto pulse = (float) ((std::sin (t * 0.005) * 0.5 + 0.5) * 0.3);
@@ -264,7 +264,7 @@ void SorvanelExpanderAudioProcessorEditor::timerCallback()
     }
 
     // 18. Lookahead switch.
-    const bool lookaheadOn = parameterValue ("lookahead") >= 0.5f;
+    const bool lookaheadOn = parameterValue (paramids::lookahead) >= 0.5f;
     lookaheadButton.setToggleState (lookaheadOn, juce::dontSendNotification);
     const auto lookaheadFace = lookaheadOn ? juce::Colour (0xff00b4dc) : idleFace;
     const auto lookaheadText = lookaheadOn ? juce::Colours::black : juce::Colours::lightgrey;
@@ -379,7 +379,7 @@ void SorvanelExpanderAudioProcessorEditor::deliverPendingChanges()
 
 void SorvanelExpanderAudioProcessorEditor::handleParameterChange (const juce::String& parameterID, float newValue)
 {
-    if (parameterID == "noteGrid")
+    if (parameterID == paramids::noteGrid)
     {
         noteGridEnabled = newValue > 0.5f;
         noteGridButton.setToggleState (noteGridEnabled, juce::dontSendNotification);
@@ -392,12 +392,12 @@ void SorvanelExpanderAudioProcessorEditor::handleParameterChange (const juce::St
             knob->snapToNoteGrid = noteGridEnabled;
         repaint();
     }
-    else if (parameterID == "holdBypass")
+    else if (parameterID == paramids::holdBypass)
     {
         holdSlider.repaint();
         shownHoldOutOfAction = applyHoldCaptionRule();
     }
-    else if (parameterID == "range")
+    else if (parameterID == paramids::range)
     {
         // lastRangeValue already holds the range the editor opened with, so the first change is a
         // real move and is linked like any other (dropping it would leave the output unbalanced).
@@ -411,23 +411,23 @@ void SorvanelExpanderAudioProcessorEditor::handleParameterChange (const juce::St
             lastRangeValue = bridge.rangeOfLastInstall();
         }
 
-        if (linkToggle.isOn && parameterValue ("autoGain") < 0.5f)
+        if (linkToggle.isOn && parameterValue (paramids::autoGain) < 0.5f)
         {
             // The knob holds the newest manual makeup (its write may still be on its way), unless it
             // is still showing the automatic value from before auto gain went off.
-            const double makeup = makeupSlider.isEnabled() ? makeupSlider.getValue() : parameterValue ("makeupGain");
+            const double makeup = makeupSlider.isEnabled() ? makeupSlider.getValue() : parameterValue (paramids::makeupGain);
             makeupSlider.setValue (makeup - (newValue - lastRangeValue), juce::sendNotificationAsync);
         }
         lastRangeValue = newValue;
     }
-    else if (parameterID == "bpmSync")
+    else if (parameterID == paramids::bpmSync)
     {
         passNoteGridInputs();
         // The lamp mirrors the parameter, also when the host or a preset switches it.
         bpmSyncScrew.lit = newValue >= 0.5f;
         bpmSyncScrew.repaint();
     }
-    else if (parameterID == "bpmSyncMode")
+    else if (parameterID == paramids::bpmSyncMode)
         updateBpmSyncModeButton();
 }
 
@@ -451,7 +451,7 @@ void SorvanelExpanderAudioProcessorEditor::passNoteGridInputs()
 void SorvanelExpanderAudioProcessorEditor::updatePhysicsControlsAvailability()
 {
     float normalised = 0.0f;
-    if (auto* mode = bridge.parameters().getParameter ("physicsMode"))
+    if (auto* mode = bridge.parameters().getParameter (paramids::physicsMode))
         normalised = mode->getValue();
     const bool standard = (int) (normalised * 3.0f + 0.5f) == 0;
 
@@ -465,7 +465,7 @@ void SorvanelExpanderAudioProcessorEditor::updatePhysicsControlsAvailability()
 
 void SorvanelExpanderAudioProcessorEditor::updateBpmSyncModeButton()
 {
-    bpmSyncScrew.lit = parameterValue ("bpmSync") >= 0.5f;
+    bpmSyncScrew.lit = parameterValue (paramids::bpmSync) >= 0.5f;
     bpmSyncScrew.repaint();
 
     if (assistExpanded)
@@ -473,7 +473,7 @@ void SorvanelExpanderAudioProcessorEditor::updateBpmSyncModeButton()
         assistButton.setVisible (false);
         normalModeButton.setVisible (true);
         advancedModeButton.setVisible (true);
-        const bool advanced = (int) parameterValue ("bpmSyncMode") == 1;
+        const bool advanced = (int) parameterValue (paramids::bpmSyncMode) == 1;
         normalModeButton.setColour (juce::TextButton::buttonColourId, juce::Colour (advanced ? 0xff4a4a5a : 0xff3498db));
         advancedModeButton.setColour (juce::TextButton::buttonColourId, juce::Colour (advanced ? 0xffe74c3c : 0xff5a4a4a));
     }
@@ -498,7 +498,7 @@ void SorvanelExpanderAudioProcessorEditor::applyTempoSourceAppearance (bool free
 bool SorvanelExpanderAudioProcessorEditor::applyHoldCaptionRule()
 {
     const bool holdOutOfAction = (holdSlider.snapToNoteGrid && holdSlider.getValue() <= holdSlider.getMinimum())
-                                 || parameterValue ("holdBypass") >= 0.5f;
+                                 || parameterValue (paramids::holdBypass) >= 0.5f;
     holdLabel.setColour (juce::Label::textColourId, holdOutOfAction ? juce::Colour (0xff838383) : juce::Colours::lightgrey);
     return holdOutOfAction;
 }

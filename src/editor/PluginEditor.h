@@ -9,6 +9,7 @@
 #include "controls/ScrewSlider.h"
 #include "presets/PresetManager.h"
 #include "processor/EditorBridge.h"
+#include "processor/ParameterIds.h"
 #include "processor/ViewOptions.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -253,8 +254,8 @@ private:
     struct DisplayParameterValues
     {
         explicit DisplayParameterValues (juce::AudioProcessorValueTreeState& apvts)
-            : makeupGain (apvts.getRawParameterValue ("makeupGain")), mix (apvts.getRawParameterValue ("mix")),
-              outputGain (apvts.getRawParameterValue ("outputGain")), autoGain (apvts.getRawParameterValue ("autoGain"))
+            : makeupGain (apvts.getRawParameterValue (paramids::makeupGain)), mix (apvts.getRawParameterValue (paramids::mix)),
+              outputGain (apvts.getRawParameterValue (paramids::outputGain)), autoGain (apvts.getRawParameterValue (paramids::autoGain))
         {
         }
 
@@ -414,7 +415,7 @@ private:
         std::atomic<bool> pending { false };
         std::atomic<float> value { 0.0f };
     };
-    static constexpr const char* listenedIds[] { "range", "noteGrid", "holdBypass", "bpmSync", "bpmSyncMode" };
+    static constexpr const char* listenedIds[] { paramids::range, paramids::noteGrid, paramids::holdBypass, paramids::bpmSync, paramids::bpmSyncMode };
     std::array<PendingChange, 5> pendingChanges;
     std::atomic<bool> anyPendingChange { false };
     void deliverPendingChanges();
