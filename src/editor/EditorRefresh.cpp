@@ -202,7 +202,7 @@ void SorvanelExpanderAudioProcessorEditor::timerCallback()
             bpmEditor.setText (tempoFieldText (bridge.manualBpm()), false);
     }
     else
-        bpmEditor.setText (tempoFieldText (bridge.effectiveBpm()), false); // the host's tempo
+        bpmEditor.setText (tempoFieldText (bridge.hostBpm()), false);
 
     // 12-13. Tempo source: a switch from the button or from host automation of the sync raises
     // the change, which is taken every tick; a restored state switches it without.

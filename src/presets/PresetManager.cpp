@@ -168,7 +168,7 @@ int PresetManager::savePreset (const juce::String& nameToSave)
     xml->setAttribute (categoryAttribute, userCategory);
     xml->setAttribute (versionAttribute, presetFormatVersion);
     xml->setAttribute (isFactoryAttribute, "0");
-    xml->setAttribute (savedBPMAttribute, processor.savedBPM.load());
+    xml->setAttribute (savedBPMAttribute, processor.getTempo().hostBpm());
 
     // The folder is created only at construction; writeTo replaces the target atomically
     // through a temporary file beside it.

@@ -1,7 +1,6 @@
 #include "EditorBridge.h"
 
 #include "PluginProcessor.h"
-#include "dsp/NoteValues.h"
 #include "presets/PresetManager.h"
 
 juce::AudioProcessorValueTreeState& EditorBridge::parameters() const noexcept { return processor.parameters; }
@@ -22,52 +21,29 @@ float EditorBridge::rangeOfLastInstall() const noexcept { return processor.range
 ViewOptions& EditorBridge::viewOptions() const noexcept { return processor.getViewOptions(); }
 
 double EditorBridge::effectiveBpm() const noexcept { return processor.getEffectiveBPM(); }
-bool EditorBridge::hostIsPlaying() const noexcept { return processor.hostIsPlaying; }
-bool EditorBridge::takeTempoModeChange() noexcept { return processor.tempoModeChanged.exchange (false); }
-bool EditorBridge::tempoIsManual() const noexcept { return processor.bpmFreeMode; }
+double EditorBridge::hostBpm() const noexcept { return processor.getTempo().hostBpm(); }
+bool EditorBridge::hostIsPlaying() const noexcept { return processor.getTempo().hostIsPlaying(); }
+bool EditorBridge::takeTempoModeChange() noexcept { return processor.getTempo().takeTempoModeChange(); }
+bool EditorBridge::tempoIsManual() const noexcept { return processor.getTempo().isFreeMode(); }
 
 void EditorBridge::setTempoManual (bool manual)
 {
-    processor.bpmFreeMode = manual;
-    processor.tempoModeChanged = true;
+    processor.getTempo().setFreeMode (manual);
+    processor.getTempo().announceTempoModeChange();
     processor.parameterChanged (juce::String(), 0.0f);
 }
 
-double EditorBridge::manualBpm() const noexcept { return processor.manualBPM; }
+double EditorBridge::manualBpm() const noexcept { return processor.getTempo().manualBpm(); }
 
 void EditorBridge::setManualBpm (double bpm)
 {
-    processor.manualBPM = bpm;
-    if (processor.bpmFreeMode)
+    processor.getTempo().setManualBpm (bpm);
+    if (processor.getTempo().isFreeMode())
         processor.parameterChanged (juce::String(), 0.0f);
 }
 
-void EditorBridge::applySyncNoteTimes (int mode)
-{
-    auto write = [this] (const char* id, float value)
-    {
-        if (auto* param = processor.parameters.getParameter (id))
-            param->setValueNotifyingHost (param->convertTo0to1 (value));
-    };
-    write ("bpmSyncMode", (float) mode);
-
-    const auto times = notes::syncTimes (notes::quarterNoteMs (processor.getEffectiveBPM()), mode);
-    write ("attack", (float) times.attack);
-    write ("hold", (float) times.hold);
-    write ("release", (float) times.release);
-
-    processor.bpmSyncAttackOffset = 0.0f;
-    processor.bpmSyncHoldOffset = 0.0f;
-    processor.bpmSyncReleaseOffset = 0.0f;
-    processor.syncPresetApplied = true;
-
-    processor.updateTimingParametersForBPMSync();
-    processor.updateBPMSyncUIParameters();
-
-    processor.syncPresetApplied = true;
-}
-
-bool EditorBridge::syncNoteTimesApplied() const noexcept { return processor.syncPresetApplied; }
+void EditorBridge::applySyncNoteTimes (int mode) { processor.getTempo().applySyncNoteTimes (mode); }
+bool EditorBridge::syncNoteTimesApplied() const noexcept { return processor.getTempo().syncNoteTimesApplied(); }
 
 PresetManager& EditorBridge::presets() const { return processor.getPresetManager(); }
 bool EditorBridge::hasPresets() const noexcept { return processor.hasPresetManager(); }

@@ -48,6 +48,8 @@ public:
     //==============================================================================================
     // Tempo.
     double effectiveBpm() const noexcept;
+    /** The host's last usable tempo. */
+    double hostBpm() const noexcept;
     /** Whether the host's transport played during the last block. */
     bool hostIsPlaying() const noexcept;
     /** True once after the tempo source changed (the tempo field, a restore); clears itself. */

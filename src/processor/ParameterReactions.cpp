@@ -1,16 +1,7 @@
 #include "PluginProcessor.h"
-#include "TimingOffsets.h"
 
 #include <algorithm>
 #include <cmath>
-
-namespace
-{
-// Note values in quarter notes, from a 1/512 note up to a whole 4/4 bar.
-constexpr float tiltNoteValues[] { 0.0078125f, 0.015625f, 0.03125f, 0.0625f, 0.125f,
-                                   0.25f,      0.5f,      1.0f,     2.0f,    4.0f };
-constexpr int numTiltNoteValues = (int) std::size (tiltNoteValues);
-} // namespace
 
 void SorvanelExpanderAudioProcessor::pushSettingsToExpander (PhysicsExpander& expander)
 {
@@ -28,9 +19,10 @@ void SorvanelExpanderAudioProcessor::pushSettingsToExpander (PhysicsExpander& ex
         expander.tempoFactor = std::max (getEffectiveBPM() / 120.0, 0.1);
         expander.bpmSync = true;
         expander.bpmSyncMode = params.bpmSyncMode.index();
-        expander.attackOffsetMs = juce::jlimit (-500.0f, 500.0f, (float) bpmSyncAttackOffset);
-        expander.holdOffsetMs = holdOff ? 0.0f : juce::jlimit (-500.0f, 500.0f, (float) bpmSyncHoldOffset);
-        expander.releaseOffsetMs = juce::jlimit (-2000.0f, 2000.0f, (float) bpmSyncReleaseOffset);
+        const auto offsets = timing.offsets();
+        expander.attackOffsetMs = juce::jlimit (-500.0f, 500.0f, offsets.attack);
+        expander.holdOffsetMs = holdOff ? 0.0f : juce::jlimit (-500.0f, 500.0f, offsets.hold);
+        expander.releaseOffsetMs = juce::jlimit (-2000.0f, 2000.0f, offsets.release);
     }
     else
     {
@@ -100,139 +92,37 @@ void SorvanelExpanderAudioProcessor::parameterChanged (const juce::String& param
     if (restoringThread.load() == juce::Thread::getCurrentThreadId())
     {
         // A saved state is being installed by this thread and its values arrive one by one. The
-        // timing reactions below derive parameters and offsets from each other and would
-        // overwrite values the state itself carries, so here only the engines follow.
+        // timing reactions derive parameters and offsets from each other and would overwrite
+        // values the state itself carries, so here only the engines follow.
         if (parameterID == paramids::autoThreshold)
             analysis.startOrCancel (newValue > 0.5f);
         if (parameterID == paramids::lookahead && (newValue > 0.5f) != lookaheadActive.load())
             lookaheadChangePending = true;
-        for (auto& expander : expanders)
-            pushSettingsToExpander (*expander);
+        engineAccess.takeSettings();
         return;
     }
 
-    const float offsetsBefore[] { bpmSyncAttackOffset, bpmSyncHoldOffset, bpmSyncReleaseOffset };
+    const auto offsetsBefore = timing.offsets();
 
     if (parameterID == paramids::autoThreshold)
         analysis.startOrCancel (newValue > 0.5f);
 
     const bool syncOn = params.bpmSync.on();
-
-    if (parameterID == paramids::bpmSync && syncOn && bpmFreeMode)
-    {
-        bpmFreeMode = false;
-        tempoModeChanged = true;
+    if (timing.leaveFreeModeForSync (parameterID, syncOn))
         parameterChanged (juce::String(), 0.0f);
-    }
 
     if (parameterID == paramids::lookahead && (newValue > 0.5f) != lookaheadActive.load())
         lookaheadChangePending = true;
 
-    for (auto& expander : expanders)
-        pushSettingsToExpander (*expander);
-
-    const bool haveExpander = ! expanders.empty();
-
-    if ((parameterID == paramids::bpmSync || parameterID.isEmpty()) && haveExpander && ! syncOn)
-    {
-        baseAttackMs = params.attack.get();
-        baseHoldMs = params.hold.get();
-        baseReleaseMs = params.release.get();
-    }
-
-    if (parameterID == paramids::bpmSyncMode && haveExpander && syncOn)
-    {
-        updateTimingParametersForBPMSync();
-        bpmSyncAttackOffset = 0.0f;
-        bpmSyncHoldOffset = 0.0f;
-        bpmSyncReleaseOffset = 0.0f;
-    }
-
-    if (parameterID == paramids::tilt)
-    {
-        float a = baseAttackMs, h = baseHoldMs, r = baseReleaseMs;
-        if (syncOn)
-        {
-            a += bpmSyncAttackOffset;
-            h += bpmSyncHoldOffset;
-            r += bpmSyncReleaseOffset;
-        }
-        if (newValue != 0.0f)
-        {
-            a *= calculateTiltMultiplierForValue (a, newValue);
-            h *= calculateTiltMultiplierForValue (h, newValue);
-            r *= calculateTiltMultiplierForValue (r, newValue);
-        }
-        params.attack.set (a);
-        params.hold.set (h);
-        params.release.set (r);
-    }
-
-    const bool isAttack = parameterID == paramids::attack, isHold = parameterID == paramids::hold, isRelease = parameterID == paramids::release;
-    if ((isAttack || isHold || isRelease) && ! suppressTimingEcho.load())
-    {
-        if (syncOn)
-        {
-            if (isAttack)
-                bpmSyncAttackOffset = params.attack.get() - baseAttackMs;
-            else if (isHold)
-                bpmSyncHoldOffset = params.hold.get() - baseHoldMs;
-            else
-                bpmSyncReleaseOffset = params.release.get() - baseReleaseMs;
-        }
-        else if (params.tilt.get() == 0.0f)
-        {
-            baseAttackMs = params.attack.get();
-            baseHoldMs = params.hold.get();
-            baseReleaseMs = params.release.get();
-        }
-    }
-
-    if (parameterID == paramids::bpmSync)
-    {
-        if (syncOn)
-        {
-            if (! bpmSyncWasOn)
-            {
-                bpmSyncAttackOffset = 0.0f;
-                bpmSyncHoldOffset = 0.0f;
-                bpmSyncReleaseOffset = 0.0f;
-                syncPresetApplied = false;
-                bpmSyncWasOn = true;
-
-                // The engines now run on note values: the bases and the knobs follow them, so
-                // what is shown is what is heard and later edits are offsets from the notes.
-                for (auto& expander : expanders)
-                    pushSettingsToExpander (*expander);
-                updateTimingParametersForBPMSync();
-                if (! expanders.empty())
-                {
-                    // A tilt moved the shown times off the notes: the engines take them too.
-                    bpmSyncAttackOffset = timing::offsetFromKnob (params.attack.get(), baseAttackMs);
-                    bpmSyncHoldOffset = timing::offsetFromKnob (params.hold.get(), baseHoldMs);
-                    bpmSyncReleaseOffset = timing::offsetFromKnob (params.release.get(), baseReleaseMs);
-                }
-            }
-            bpmSyncWasOn = true;
-        }
-        else
-        {
-            if (bpmSyncWasOn)
-            {
-                baseAttackMs = params.attack.get();
-                baseHoldMs = params.hold.get();
-                baseReleaseMs = params.release.get();
-            }
-            bpmSyncWasOn = false;
-        }
-    }
+    engineAccess.takeSettings();
+    timing.react (parameterID, newValue, syncOn);
 
     // The engines were given the settings before the offsets moved; a user edit, a sync mode
     // change or switching sync on must reach the sound now, not at some later change.
-    const float offsetsAfter[] { bpmSyncAttackOffset, bpmSyncHoldOffset, bpmSyncReleaseOffset };
-    if (! std::equal (std::begin (offsetsBefore), std::end (offsetsBefore), std::begin (offsetsAfter)))
-        for (auto& expander : expanders)
-            pushSettingsToExpander (*expander);
+    const auto offsetsAfter = timing.offsets();
+    if (offsetsAfter.attack != offsetsBefore.attack || offsetsAfter.hold != offsetsBefore.hold
+        || offsetsAfter.release != offsetsBefore.release)
+        engineAccess.takeSettings();
 }
 
 void SorvanelExpanderAudioProcessor::handleTempo()
@@ -243,105 +133,47 @@ void SorvanelExpanderAudioProcessor::handleTempo()
 
     if (const auto position = host->getPosition())
     {
-        hostIsPlaying = position->getIsPlaying();
+        timing.setHostPlaying (position->getIsPlaying());
         // A host tempo of 0, not a number or endless is no tempo: the last usable one stays.
         if (const auto bpm = position->getBpm(); bpm.hasValue() && std::isfinite (*bpm) && *bpm > 0.0)
-            applyHostTempo (*bpm);
+        {
+            if (timing.setHostTempo (*bpm))
+            {
+                parameterChanged (juce::String(), 0.0f);
+                timing.updateBPMSyncUIParameters();
+            }
+        }
     }
 }
 
-void SorvanelExpanderAudioProcessor::applyHostTempo (double bpm)
-{
-    const double old = savedBPM;
-    savedBPM = bpm;
-
-    if (bpm != old && old > 0.0 && params.bpmSync.on())
-    {
-        // Offsets stay the same fraction of the note length.
-        const auto scale = (float) (old / bpm);
-        bpmSyncAttackOffset = bpmSyncAttackOffset * scale;
-        bpmSyncHoldOffset = bpmSyncHoldOffset * scale;
-        bpmSyncReleaseOffset = bpmSyncReleaseOffset * scale;
-        parameterChanged (juce::String(), 0.0f);
-        updateBPMSyncUIParameters();
-    }
-}
-
-void SorvanelExpanderAudioProcessor::updateTimingParametersForBPMSync()
-{
-    if (expanders.empty() || ! params.bpmSync.on())
-        return;
-
-    auto& engine = *expanders.front();
-    engine.updateCoefficients();
-    baseAttackMs = engine.effectiveAttackMs;
-    baseHoldMs = engine.effectiveHoldMs;
-    baseReleaseMs = engine.effectiveReleaseMs;
-
-    float a = baseAttackMs + bpmSyncAttackOffset;
-    float h = baseHoldMs + bpmSyncHoldOffset;
-    float r = baseReleaseMs + bpmSyncReleaseOffset;
-
-    const float tilt = params.tilt.get();
-    if (tilt != 0.0f)
-    {
-        a *= calculateTiltMultiplierForValue (a, tilt);
-        h *= calculateTiltMultiplierForValue (h, tilt);
-        r *= calculateTiltMultiplierForValue (r, tilt);
-    }
-
-    suppressTimingEcho = true;
-    params.attack.set (a);
-    params.hold.set (h);
-    params.release.set (r);
-    suppressTimingEcho = false;
-}
-
-void SorvanelExpanderAudioProcessor::updateBPMSyncUIParameters()
-{
-    if (expanders.empty() || ! params.bpmSync.on())
-        return;
-
-    auto& engine = *expanders.front();
-    engine.updateCoefficients();
-
-    if (std::abs (bpmSyncAttackOffset) < 0.01f)
-        baseAttackMs = engine.effectiveAttackMs;
-    if (std::abs (bpmSyncHoldOffset) < 0.01f)
-        baseHoldMs = engine.effectiveHoldMs;
-    if (std::abs (bpmSyncReleaseOffset) < 0.01f)
-        baseReleaseMs = engine.effectiveReleaseMs;
-
-    // Read both values before writing: each write re-enters parameterChanged.
-    const float a = baseAttackMs + bpmSyncAttackOffset;
-    const float h = baseHoldMs + bpmSyncHoldOffset;
-    const float r = baseReleaseMs + bpmSyncReleaseOffset;
-    params.attack.set (a);
-    params.hold.set (h);
-    params.release.set (r);
-}
+void SorvanelExpanderAudioProcessor::updateTimingParametersForBPMSync() { timing.updateTimingParametersForBPMSync(); }
+void SorvanelExpanderAudioProcessor::updateBPMSyncUIParameters() { timing.updateBPMSyncUIParameters(); }
 
 float SorvanelExpanderAudioProcessor::calculateTiltMultiplierForValue (float valueMs, float tilt) const
 {
-    if (tilt == 0.0f)
-        return 1.0f;
+    return timing.tiltMultiplier (valueMs, tilt);
+}
 
-    const float bpm = std::max ((float) getEffectiveBPM(), 1.0f);
-    const float beatMs = 60000.0f / bpm;
-    const float x = beatMs > 0.0f ? valueMs / beatMs : 1.0f;
+//==================================================================================================
+bool SorvanelExpanderAudioProcessor::EngineAccess::present() const { return ! processor.expanders.empty(); }
 
-    int nearest = 0;
-    for (int i = 1; i < numTiltNoteValues; ++i)
-        if (std::abs (tiltNoteValues[i] - x) < std::abs (tiltNoteValues[nearest] - x))
-            nearest = i;
+void SorvanelExpanderAudioProcessor::EngineAccess::takeSettings()
+{
+    for (auto& expander : processor.expanders)
+        processor.pushSettingsToExpander (*expander);
+}
 
-    float moved = x;
-    if (tilt < 0.0f && nearest > 0)
-        moved = x + (std::abs (tilt) / 100.0f) * (tiltNoteValues[nearest - 1] - x);
-    else if (tilt > 0.0f && nearest < numTiltNoteValues - 1)
-        moved = x + (tilt / 100.0f) * (tiltNoteValues[nearest + 1] - x);
+notes::Times<float> SorvanelExpanderAudioProcessor::EngineAccess::runningTimes()
+{
+    auto& engine = *processor.expanders.front();
+    engine.updateCoefficients();
+    return { engine.effectiveAttackMs, engine.effectiveHoldMs, engine.effectiveReleaseMs };
+}
 
-    if (x == 0.0f)
-        return 1.0f; // a zero time has no note value to move along
-    return juce::jlimit (0.1f, 10.0f, moved / x);
+notes::Times<float> SorvanelExpanderAudioProcessor::EngineAccess::timesForCurrentSettings()
+{
+    // Worked out on an engine of its own, so that this works before any preparation too.
+    PhysicsExpander probe;
+    processor.pushSettingsToExpander (probe);
+    return { probe.effectiveAttackMs, probe.effectiveHoldMs, probe.effectiveReleaseMs };
 }

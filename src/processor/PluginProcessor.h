@@ -3,6 +3,7 @@
 #include "AutoAnalysis.h"
 #include "DisplayFeeds.h"
 #include "ParameterHandles.h"
+#include "TempoTiming.h"
 #include "SampleDelay.h"
 #include "ViewOptions.h"
 #include "dsp/PhysicsExpander.h"
@@ -65,7 +66,7 @@ public:
     void updateTimingParametersForBPMSync();
     void updateBPMSyncUIParameters();
     float calculateTiltMultiplierForValue (float valueMs, float tilt) const;
-    double getEffectiveBPM() const noexcept { return bpmFreeMode ? manualBPM.load() : savedBPM.load(); }
+    double getEffectiveBPM() const noexcept { return timing.effectiveBpm(); }
 
     // Display feeds: 1024 points, oldest first. The integer argument is not used. Message
     // thread; never blocks the audio thread and never allocates once destination holds 1024.
@@ -110,6 +111,10 @@ public:
         wall clock unless replaced (an offline render, a test). Before processing. */
     void setSecondsClock (std::function<double()> clock) { analysis.setClock (std::move (clock)); }
 
+    /** Tempo and note-value timing. */
+    TempoTiming& getTempo() noexcept { return timing; }
+    const TempoTiming& getTempo() const noexcept { return timing; }
+
     /** The automatic makeup and threshold analysis. */
     const AutoAnalysis& getAutoAnalysis() const noexcept { return analysis; }
 
@@ -132,7 +137,6 @@ public:
 
     //==============================================================================================
     // Members, in the order the host-visible behaviour relies on (construction and destruction).
-    std::atomic<bool> tempoModeChanged { false };
 
 
     juce::String pendingPresetName;
@@ -143,6 +147,19 @@ public:
 private:
     const ParameterHandles params;
     AutoAnalysis analysis;
+
+    // What the timing reactions may do with the engines.
+    struct EngineAccess : TempoTiming::Engines
+    {
+        explicit EngineAccess (SorvanelExpanderAudioProcessor& p) : processor (p) {}
+        bool present() const override;
+        void takeSettings() override;
+        notes::Times<float> runningTimes() override;
+        notes::Times<float> timesForCurrentSettings() override;
+        SorvanelExpanderAudioProcessor& processor;
+    };
+    EngineAccess engineAccess { *this };
+    TempoTiming timing { params, engineAccess };
 
 public:
 
@@ -157,10 +174,6 @@ private:
 
 public:
     double currentSampleRate = 44100.0;
-    RelaxedAtomic<double> savedBPM { 120.0 };
-    RelaxedAtomic<bool> hostIsPlaying { false };
-    RelaxedAtomic<double> manualBPM { 120.0 };
-    RelaxedAtomic<bool> bpmFreeMode { false };
 
 
 
@@ -220,22 +233,10 @@ private:
     juce::SpinLock pendingPresetNameLock;
 
 
-public:
-    RelaxedAtomic<float> baseAttackMs { 10.0f }, baseHoldMs { 0.0f }, baseReleaseMs { 100.0f };
-    RelaxedAtomic<float> bpmSyncAttackOffset { 0.0f }, bpmSyncHoldOffset { 0.0f }, bpmSyncReleaseOffset { 0.0f };
-
-private:
-    RelaxedAtomic<bool> bpmSyncWasOn { false };
-    std::atomic<bool> suppressTimingEcho { false };
-
-public:
-    RelaxedAtomic<bool> syncPresetApplied { false };
-
 private:
     //==============================================================================================
     // Pipeline stages and helpers, each in the file of its concern.
     void handleTempo();
-    void applyHostTempo (double bpm);
     void publishGain() noexcept;
     void processChannels (juce::AudioBuffer<float>& buffer, float mixFraction, double& outputSquares);
     void processEngines (float* const* channels, int numChannels, int start, int length);

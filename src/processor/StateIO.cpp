@@ -1,5 +1,4 @@
 #include "PluginProcessor.h"
-#include "TimingOffsets.h"
 
 #include "InputGuard.h"
 #include "presets/PresetManager.h"
@@ -13,12 +12,6 @@ namespace
 {
 const juce::Identifier pluginVersionAttribute { "pluginVersion" };
 const juce::Identifier pluginVersionCodeAttribute { "pluginVersionCode" };
-const juce::Identifier savedBPMAttribute { "savedBPM" };
-const juce::Identifier manualBPMAttribute { "manualBPM" };
-const juce::Identifier bpmFreeModeAttribute { "bpmFreeMode" };
-const juce::Identifier attackOffsetAttribute { "bpmSyncAttackOffset" };
-const juce::Identifier holdOffsetAttribute { "bpmSyncHoldOffset" };
-const juce::Identifier releaseOffsetAttribute { "bpmSyncReleaseOffset" };
 const juce::Identifier currentPresetNameAttribute { "currentPresetName" };
 
 const juce::Identifier treeType { SorvanelExpanderAudioProcessor::stateTreeType };
@@ -26,32 +19,6 @@ const juce::Identifier paramType { "PARAM" };
 const juce::Identifier idProperty { "id" };
 const juce::Identifier valueProperty { "value" };
 
-const char* flagText (bool on) { return on ? "1" : "0"; }
-
-bool readFlag (const juce::XmlElement& root, const juce::Identifier& name, bool defaultValue)
-{
-    return root.getIntAttribute (name, defaultValue ? 1 : 0) != 0;
-}
-
-// A tempo is usable only as a finite number above 0; anything else counts as absent, because
-// the editor divides by it.
-std::optional<double> readTempo (const juce::XmlElement& root, const juce::Identifier& name)
-{
-    if (! root.hasAttribute (name))
-        return std::nullopt;
-
-    const auto bpm = inputguard::parseNumber (root.getStringAttribute (name), false).value_or (0.0);
-    if (std::isfinite (bpm) && bpm > 0.0)
-        return bpm;
-    return std::nullopt;
-}
-
-// Offsets are written widened to 64-bit; one that does not fit a finite float reads as 0.
-float readOffset (const juce::XmlElement& root, const juce::Identifier& name)
-{
-    const auto offset = inputguard::parseNumber (root.getStringAttribute (name), false).value_or (0.0);
-    return std::isfinite (offset) && std::abs (offset) <= (double) FLT_MAX ? (float) offset : 0.0f;
-}
 
 // A stored parameter value as a finite number, or nothing when the text is not one.
 std::optional<double> readParameterValue (const juce::String& stored)
@@ -103,12 +70,7 @@ void SorvanelExpanderAudioProcessor::getStateInformation (juce::MemoryBlock& des
 
     xml->setAttribute (pluginVersionAttribute, pluginVersionString);
     xml->setAttribute (pluginVersionCodeAttribute, pluginVersionCode);
-    xml->setAttribute (savedBPMAttribute, savedBPM.load());
-    xml->setAttribute (manualBPMAttribute, manualBPM.load());
-    xml->setAttribute (bpmFreeModeAttribute, flagText (bpmFreeMode));
-    xml->setAttribute (attackOffsetAttribute, (double) bpmSyncAttackOffset.load());
-    xml->setAttribute (holdOffsetAttribute, (double) bpmSyncHoldOffset.load());
-    xml->setAttribute (releaseOffsetAttribute, (double) bpmSyncReleaseOffset.load());
+    timing.writeTo (*xml);
     viewOptions.writeTo (*xml);
 
     if (auto* library = presetManagerForState.load (std::memory_order_acquire))
@@ -140,15 +102,7 @@ void SorvanelExpanderAudioProcessor::setStateInformation (const void* data, int 
     const auto& root = *xml;
     const auto storedVersion = root.getStringAttribute (pluginVersionAttribute);
 
-    if (const auto bpm = readTempo (root, savedBPMAttribute))
-        savedBPM = *bpm;
-    manualBPM = readTempo (root, manualBPMAttribute).value_or (120.0);
-    bpmFreeMode = readFlag (root, bpmFreeModeAttribute, false);
-
-    bpmSyncAttackOffset = readOffset (root, attackOffsetAttribute);
-    bpmSyncHoldOffset = readOffset (root, holdOffsetAttribute);
-    bpmSyncReleaseOffset = readOffset (root, releaseOffsetAttribute);
-    syncPresetApplied = false;
+    timing.readFrom (root);
 
     viewOptions.readFrom (root);
 
@@ -205,52 +159,14 @@ void SorvanelExpanderAudioProcessor::replaceStateHoldingReactionsBack (const juc
 void SorvanelExpanderAudioProcessor::installPresetTree (const juce::ValueTree& tree)
 {
     replaceStateHoldingReactionsBack (tree);
-
-    // A preset brings its times as they were shown; it carries no offsets. In tempo sync the
-    // bases are the note values at the current tempo and the offsets whatever the stored times
-    // add to them, so knobs and engines agree on exactly the stored times.
-    const bool syncOn = params.bpmSync.on();
-    bpmSyncWasOn = syncOn;
-    const float attack = params.attack.get();
-    const float hold = params.hold.get();
-    const float release = params.release.get();
-    bpmSyncAttackOffset = 0.0f;
-    bpmSyncHoldOffset = 0.0f;
-    bpmSyncReleaseOffset = 0.0f;
-    baseAttackMs = attack;
-    baseHoldMs = hold;
-    baseReleaseMs = release;
-
-    if (syncOn)
-    {
-        // Worked out on an engine of its own, so that this works before any preparation too.
-        PhysicsExpander probe;
-        pushSettingsToExpander (probe);
-        baseAttackMs = probe.effectiveAttackMs;
-        baseHoldMs = probe.effectiveHoldMs;
-        baseReleaseMs = probe.effectiveReleaseMs;
-        bpmSyncAttackOffset = timing::offsetFromKnob (attack, baseAttackMs);
-        bpmSyncHoldOffset = timing::offsetFromKnob (hold, baseHoldMs);
-        bpmSyncReleaseOffset = timing::offsetFromKnob (release, baseReleaseMs);
-    }
-    for (auto& expander : expanders)
-        pushSettingsToExpander (*expander);
+    timing.presetInstalled();
+    engineAccess.takeSettings();
 }
 
 void SorvanelExpanderAudioProcessor::installRestoredTree (const juce::XmlElement& root)
 {
     replaceStateHoldingReactionsBack (buildRestoredTree (root));
-
-    // The timing bookkeeping the held-back reactions would have kept: the sync switch as it now
-    // stands, and bases that the restored times and offsets are measured against.
-    const bool syncOn = params.bpmSync.on();
-    bpmSyncWasOn = syncOn;
-    const float attack = params.attack.get();
-    const float hold = params.hold.get();
-    const float release = params.release.get();
-    baseAttackMs = syncOn ? attack - bpmSyncAttackOffset : attack;
-    baseHoldMs = syncOn ? hold - bpmSyncHoldOffset : hold;
-    baseReleaseMs = syncOn ? release - bpmSyncReleaseOffset : release;
+    timing.stateRestored();
 }
 
 juce::ValueTree SorvanelExpanderAudioProcessor::buildRestoredTree (const juce::XmlElement& root)

@@ -69,7 +69,7 @@ TEST_P (GainFeed, ReadoutHoldAndMeterShowThePublishedGain)
     ASSERT_TRUE (inspect (e).gainHold());
     EXPECT_FLOAT_EQ (inspect (e).gainHoldValue(), published);
 
-    proc().hostIsPlaying = true;
+    proc().getTempo().setHostPlaying (true);
     tick();
     EXPECT_FLOAT_EQ (inspect (e).meterGain(), published);
     EXPECT_EQ (inspect (e).gainReadout().getText(), juce::String (published, 1) + " dB");

@@ -19,8 +19,8 @@ Colour buttonColour (const juce::Button& b) { return b.findColour (juce::TextBut
 TEST_F (EditorFixture, ControlsStartFromWhatTheProcessorHolds)
 {
     set ("oversampling", 1.0f); // "4x": normalised 0.5, so the 8x switch starts off
-    proc().bpmFreeMode = true;
-    proc().manualBPM = 97.6;
+    proc().getTempo().setFreeMode (true);
+    proc().getTempo().setManualBpm (97.6);
     set ("greenCurveYOffset", 42.0f);
     auto& e = open();
 
@@ -53,7 +53,7 @@ TEST_F (EditorFixture, SyncModeShowsTheReadOnlyTempoField)
     // Clicking the source button switches the processor and the appearance together.
     inspect (e).tempoSourceButton().triggerClick();
     pump();
-    EXPECT_TRUE (proc().bpmFreeMode.load());
+    EXPECT_TRUE (proc().getTempo().isFreeMode());
     EXPECT_EQ (inspect (e).tempoSourceButton().getButtonText(), "FREE");
     EXPECT_FALSE (inspect (e).bpmEditor().isReadOnly());
 }
@@ -62,24 +62,24 @@ TEST_F (EditorFixture, SyncModeShowsTheReadOnlyTempoField)
 // brings its free tempo along, or the host automating the sync on, which ends the free tempo.
 TEST_F (EditorFixture, TempoSourceFollowsTheProcessorWhateverSwitchedIt)
 {
-    proc().bpmFreeMode = true;
+    proc().getTempo().setFreeMode (true);
     juce::MemoryBlock freeState;
     proc().getStateInformation (freeState);
-    proc().bpmFreeMode = false;
+    proc().getTempo().setFreeMode (false);
 
     auto& e = open();
     tick();
     ASSERT_EQ (inspect (e).tempoSourceButton().getButtonText(), "SYNC");
 
     proc().setStateInformation (freeState.getData(), (int) freeState.getSize());
-    ASSERT_TRUE (proc().bpmFreeMode.load());
+    ASSERT_TRUE (proc().getTempo().isFreeMode());
     tick();
     EXPECT_EQ (inspect (e).tempoSourceButton().getButtonText(), "FREE");
     EXPECT_EQ (buttonColour (inspect (e).tempoSourceButton()), Colour (0xff4caf50));
     EXPECT_FALSE (inspect (e).bpmEditor().isReadOnly());
 
     set ("bpmSync", 1.0f);
-    ASSERT_FALSE (proc().bpmFreeMode.load());
+    ASSERT_FALSE (proc().getTempo().isFreeMode());
     tick();
     EXPECT_EQ (inspect (e).tempoSourceButton().getButtonText(), "SYNC");
     EXPECT_EQ (buttonColour (inspect (e).tempoSourceButton()), Colour (0xff2196f3));
@@ -104,16 +104,16 @@ TEST_F (EditorFixture, TheTempoFieldShowsATempoNothingCanUseAsTheFallback)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (::testing::Message() << (c.freeTempo ? "free " : "host ") << c.bpm);
-        proc().bpmFreeMode = c.freeTempo;
-        (c.freeTempo ? proc().manualBPM : proc().savedBPM) = c.bpm;
+        proc().getTempo().setFreeMode (c.freeTempo);
+        (c.freeTempo ? proc().getTempo().setManualBpm (c.bpm) : proc().getTempo().setHostBpm (c.bpm));
         tick();
         EXPECT_EQ (inspect (e).bpmEditor().getText(), c.shown);
     }
 
     // An editor opened on such a free tempo starts from the same text.
     editor.reset();
-    proc().bpmFreeMode = true;
-    proc().manualBPM = std::numeric_limits<double>::infinity();
+    proc().getTempo().setFreeMode (true);
+    proc().getTempo().setManualBpm (std::numeric_limits<double>::infinity());
     EXPECT_EQ (inspect (open()).bpmEditor().getText(), "120");
 }
 
@@ -138,7 +138,7 @@ TEST_P (TempoSuggestions, LabelsShowTheSuggestedTimesInTheModesColour)
 {
     const auto& c = GetParam();
     set ("bpmSyncMode", c.mode);
-    proc().savedBPM = c.bpm;
+    proc().getTempo().setHostBpm (c.bpm);
     auto& e = open();
     tick();
     EXPECT_EQ (inspect (e).attackHintLabel().getText(), c.attack);
@@ -159,10 +159,10 @@ INSTANTIATE_TEST_SUITE_P (
 
 TEST_F (EditorFixture, NormalPresetWritesTheSuggestedTimesAndZeroesTheOffsets)
 {
-    proc().savedBPM = 120.0;
-    proc().bpmSyncAttackOffset = 3.0f;
-    proc().bpmSyncHoldOffset = -2.0f;
-    proc().bpmSyncReleaseOffset = 5.0f;
+    proc().getTempo().setHostBpm (120.0);
+    setTempoOffset (proc(), &notes::Times<float>::attack, 3.0f);
+    setTempoOffset (proc(), &notes::Times<float>::hold, -2.0f);
+    setTempoOffset (proc(), &notes::Times<float>::release, 5.0f);
     set ("attack", 80.0f);
     set ("hold", 300.0f);
     set ("release", 900.0f);
@@ -183,9 +183,9 @@ TEST_F (EditorFixture, NormalPresetWritesTheSuggestedTimesAndZeroesTheOffsets)
     EXPECT_NEAR (get ("attack"), 31.25f, 0.01f);
     EXPECT_NEAR (get ("hold"), 125.0f, 0.01f);
     EXPECT_NEAR (get ("release"), 250.0f, 0.01f);
-    EXPECT_EQ (proc().bpmSyncAttackOffset.load(), 0.0f);
-    EXPECT_EQ (proc().bpmSyncHoldOffset.load(), 0.0f);
-    EXPECT_EQ (proc().bpmSyncReleaseOffset.load(), 0.0f);
+    EXPECT_EQ (proc().getTempo().offsets().attack, 0.0f);
+    EXPECT_EQ (proc().getTempo().offsets().hold, 0.0f);
+    EXPECT_EQ (proc().getTempo().offsets().release, 0.0f);
     EXPECT_EQ (buttonColour (inspect (e).normalModeButton()), Colour (0xff3498db));
     EXPECT_EQ (buttonColour (inspect (e).advancedModeButton()), Colour (0xff5a4a4a));
 
@@ -202,7 +202,7 @@ TEST_F (EditorFixture, NormalPresetWritesTheSuggestedTimesAndZeroesTheOffsets)
 
 TEST_F (EditorFixture, TempoFieldLimitsWhatIsTyped)
 {
-    proc().bpmFreeMode = true;
+    proc().getTempo().setFreeMode (true);
     auto& e = open();
     tick();
 
@@ -212,14 +212,14 @@ TEST_F (EditorFixture, TempoFieldLimitsWhatIsTyped)
         inspect (e).bpmEditor().setText (typed, false);
         ASSERT_TRUE (inspect (e).bpmEditor().onReturnKey != nullptr);
         inspect (e).bpmEditor().onReturnKey();
-        EXPECT_DOUBLE_EQ (proc().manualBPM.load(), expected) << "typed '" << typed << "'";
+        EXPECT_DOUBLE_EQ (proc().getTempo().manualBpm(), expected) << "typed '" << typed << "'";
         EXPECT_EQ (inspect (e).bpmEditor().getText(), juce::String ((int) expected));
     }
 
     // A lost focus applies the entry too, and the free tempo drives the suggestions.
     inspect (e).bpmEditor().setText ("60", false);
     inspect (e).bpmEditor().onFocusLost();
-    EXPECT_DOUBLE_EQ (proc().manualBPM.load(), 60.0);
+    EXPECT_DOUBLE_EQ (proc().getTempo().manualBpm(), 60.0);
     tick();
     EXPECT_EQ (inspect (e).releaseHintLabel().getText(), "500.00 ms");
 }
@@ -227,7 +227,7 @@ TEST_F (EditorFixture, TempoFieldLimitsWhatIsTyped)
 TEST_F (EditorFixture, TempoFieldFollowsTheHostTempoInSyncMode)
 {
     auto& e = open();
-    proc().savedBPM = 133.7;
+    proc().getTempo().setHostBpm (133.7);
     tick();
     EXPECT_EQ (inspect (e).bpmEditor().getText(), "133");
 }
@@ -448,7 +448,7 @@ TEST_F (EditorFixture, StandardModeDimsForceAndDampingWithinSixtyTicks)
 TEST_F (EditorFixture, MetersFallWhileTheHostIsStopped)
 {
     auto& e = open();
-    proc().hostIsPlaying = false;
+    proc().getTempo().setHostPlaying (false);
     tick();
     inspect (e).meterGain() = 10.0f;
     inspect (e).meterInputDb() = -20.0f;
@@ -474,7 +474,7 @@ TEST_F (EditorFixture, MeterPeakHoldsForTheHoldTimeWhilePlaying)
 {
     set ("hold", 100.0f);
     auto& e = open();
-    proc().hostIsPlaying = true;
+    proc().getTempo().setHostPlaying (true);
     proc().getDisplayFeeds().publishGain (-4.0f); // as the audio thread does after a block
     tick();
     EXPECT_FLOAT_EQ (inspect (e).meterGain(), 4.0f);
@@ -666,11 +666,11 @@ TEST_F (EditorFixture, DisplayDataShiftsWhileTheHostIsStopped)
     ASSERT_GT (*std::max_element (wave.end() - 8, wave.end()), 0.0f) << "the feed must hold fresh points";
 
     auto& e = open();
-    proc().hostIsPlaying = true;
+    proc().getTempo().setHostPlaying (true);
     tick();
     EXPECT_EQ (inspect (e).waveformBuffer(), wave);
 
-    proc().hostIsPlaying = false;
+    proc().getTempo().setHostPlaying (false);
     tick();
     ASSERT_EQ (inspect (e).waveformBuffer().size(), wave.size());
     ASSERT_EQ (inspect (e).gainBuffer().size(), gain.size());

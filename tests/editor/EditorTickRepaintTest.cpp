@@ -48,9 +48,9 @@ protected:
         auto loud = harness->make (4 * 48000, [] (int i)
                                    { return (i % 12000 < 3000 ? 0.7f : 0.02f) * std::sin ((float) i * 0.05f); });
         harness->process (loud);
-        proc().hostIsPlaying = true;
+        proc().getTempo().setHostPlaying (true);
         tick();
-        proc().hostIsPlaying = false;
+        proc().getTempo().setHostPlaying (false);
         inspect (e).clipLatched() = false; // the loud stretch clipped
         ProcessorInspector (proc()).setClip (false);
         tick();

@@ -97,7 +97,7 @@ TEST (NoteValueSelectorTest, TenNoteValuesWithTheirLengthsAndALayoutThatFillsThe
 
 TEST_F (NotePopup, At120BpmTheHeaderAndTheQuarterNoteRead120And500)
 {
-    proc().savedBPM = 120.0;
+    proc().getTempo().setHostBpm (120.0);
     auto& e = openLaidOut();
     clickN (inspect (e).releaseNoteButton());
     ASSERT_NE (popup(), nullptr);
@@ -131,8 +131,8 @@ class NoteChoices : public NotePopup, public ::testing::WithParamInterface<Choic
 TEST_P (NoteChoices, AChoiceSetsTheKnobWithinItsRangeAndClosesThePopup)
 {
     const auto& c = GetParam();
-    proc().bpmFreeMode = c.freeTempo;
-    (c.freeTempo ? proc().manualBPM : proc().savedBPM) = c.tempo;
+    proc().getTempo().setFreeMode (c.freeTempo);
+    (c.freeTempo ? proc().getTempo().setManualBpm (c.tempo) : proc().getTempo().setHostBpm (c.tempo));
     auto& e = openLaidOut();
 
     const juce::String id (c.knob);
@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P (
 
 TEST_F (NotePopup, AnUnusableTempoShowsAsTheFallbackInTheHeader)
 {
-    proc().savedBPM = 0.0;
+    proc().getTempo().setHostBpm (0.0);
     auto& e = openLaidOut();
     clickN (inspect (e).attackNoteButton());
     ASSERT_NE (popup(), nullptr);
@@ -174,7 +174,7 @@ TEST_F (NotePopup, AnUnusableTempoShowsAsTheFallbackInTheHeader)
 
 TEST_F (NotePopup, DottedAndTripletChoicesDoNotChangeTheChosenLength)
 {
-    proc().savedBPM = 120.0;
+    proc().getTempo().setHostBpm (120.0);
     auto& e = openLaidOut();
     inspect (e).releaseDottedButton().triggerClick();
     inspect (e).attackTripletButton().triggerClick();
@@ -196,7 +196,7 @@ TEST_F (NotePopup, DottedAndTripletChoicesDoNotChangeTheChosenLength)
 
 TEST_F (NotePopup, SameButtonTwiceClosesAnotherButtonMovesThePopupThere)
 {
-    proc().savedBPM = 120.0;
+    proc().getTempo().setHostBpm (120.0);
     auto& e = openLaidOut();
 
     clickN (inspect (e).attackNoteButton());
@@ -208,7 +208,7 @@ TEST_F (NotePopup, SameButtonTwiceClosesAnotherButtonMovesThePopupThere)
 
     clickN (inspect (e).attackNoteButton());
     juce::Component::SafePointer<juce::Component> first (popup());
-    proc().savedBPM = 60.0; // read anew by the next popup
+    proc().getTempo().setHostBpm (60.0); // read anew by the next popup
     clickN (inspect (e).holdNoteButton());
     EXPECT_EQ (first.getComponent(), nullptr); // the attack popup is gone, not hidden
     ASSERT_NE (popup(), nullptr);
@@ -273,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P (
 
 TEST_F (NotePopup, PopupClosedByItsOwnClickIsDestroyedOnlyAfterThatClickHasBeenDispatched)
 {
-    proc().savedBPM = 120.0;
+    proc().getTempo().setHostBpm (120.0);
     auto& e = openLaidOut();
     clickN (inspect (e).releaseNoteButton());
     ASSERT_NE (popup(), nullptr);
@@ -311,7 +311,7 @@ TEST_F (NotePopup, PopupClosedByItsOwnClickIsDestroyedOnlyAfterThatClickHasBeenD
 
 TEST_F (NotePopup, EditorClosedBeforeTheDeferredDestructionTakesThePopupWithIt)
 {
-    proc().savedBPM = 120.0;
+    proc().getTempo().setHostBpm (120.0);
     auto& e = openLaidOut();
     clickN (inspect (e).releaseNoteButton());
     juce::Component::SafePointer<juce::Component> watched (popup());
@@ -338,7 +338,7 @@ bool near (juce::Colour a, juce::Colour b, int tolerance)
 
 TEST_F (NotePopup, PopupIsDrawnOverTheEditorWithItsHeaderTempoAndButtons)
 {
-    proc().savedBPM = 120.0;
+    proc().getTempo().setHostBpm (120.0);
     auto& e = openLaidOut();
     tick (3);
     clickN (inspect (e).releaseNoteButton());

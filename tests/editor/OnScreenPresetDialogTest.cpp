@@ -357,7 +357,7 @@ class OnScreenNotePopup : public OnScreenPresetDialogs
 
 TEST_F (OnScreenNotePopup, AMouseClickOnANoteClosesThePopupWithoutTouchingItAfterwards)
 {
-    proc().savedBPM = 120.0;
+    proc().getTempo().setHostBpm (120.0);
     auto& e = openWithLibrary();
     e.addToDesktop (0);
     e.setVisible (true);

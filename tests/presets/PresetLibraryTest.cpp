@@ -88,7 +88,7 @@ TEST_F (PresetLibrary, AScanReadsFilesAndLeavesTheTempoAndTheTimesAlone)
     auto block = harness.make (256, [] (int) { return 0.0f; });
     harness.process (block);
     const float attack = param ("attack"), hold = param ("hold"), release = param ("release");
-    const float offset = processor().bpmSyncAttackOffset;
+    const float offset = processor().getTempo().offsets().attack;
 
     // Whatever tempo a file carries, usable or not, the preset is listed and nothing else moves.
     auto& lib = library();
@@ -97,9 +97,9 @@ TEST_F (PresetLibrary, AScanReadsFilesAndLeavesTheTempoAndTheTimesAlone)
     {
         ASSERT_TRUE (file.replaceWithText (presetXml ("savedBPM=\"" + juce::String (text) + "\"")));
         lib.scanForPresets();
-        EXPECT_EQ (processor().savedBPM.load(), 120.0) << "savedBPM=\"" << text << "\"";
+        EXPECT_EQ (processor().getTempo().hostBpm(), 120.0) << "savedBPM=\"" << text << "\"";
         harness.process (block); // a tempo taken from the file would look like a change here
-        EXPECT_EQ (processor().bpmSyncAttackOffset.load(), offset) << text;
+        EXPECT_EQ (processor().getTempo().offsets().attack, offset) << text;
         EXPECT_EQ (param ("attack"), attack) << text;
         EXPECT_EQ (param ("hold"), hold) << text;
         EXPECT_EQ (param ("release"), release) << text;

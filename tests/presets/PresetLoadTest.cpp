@@ -183,8 +183,8 @@ TEST_F (PresetLoad, ASavedStateCarriesTheLoadedPresetsAttributesAheadOfThePlugin
 
     EXPECT_EQ (root->getStringAttribute ("category"), "Drums");
     // The tempo is the processor's own (the host's last), not the one the preset file carries.
-    EXPECT_EQ (root->getDoubleAttribute ("savedBPM"), processor().savedBPM.load());
-    EXPECT_EQ (processor().savedBPM.load(), 120.0);
+    EXPECT_EQ (root->getDoubleAttribute ("savedBPM"), processor().getTempo().hostBpm());
+    EXPECT_EQ (processor().getTempo().hostBpm(), 120.0);
     EXPECT_EQ (root->getStringAttribute ("currentPresetName"), "Stateful");
 }
 

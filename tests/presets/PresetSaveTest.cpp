@@ -46,8 +46,8 @@ TEST_F (PresetSave, WritesTheCurrentValuesInTheFileFormatAndNotifiesInOrder)
     // Changed through the parameter only: the tree has not caught up yet.
     setParam ("threshold", -12.3f);
     setParam ("mix", 42.0f);
-    processor().savedBPM = 133.5;
-    processor().manualBPM = 90.0;
+    processor().getTempo().setHostBpm (133.5);
+    processor().getTempo().setManualBpm (90.0);
 
     ASSERT_EQ (lib.savePreset ("My Preset"), PresetManager::presetSaved);
 

@@ -92,7 +92,7 @@ TEST (PluginState, MalformedBlobsChangeNothingAtAll)
         ProcessorHarness target;
         target.set ("threshold", -12.0f);
         target.set ("autoThreshold", 1.0f);
-        target.proc->manualBPM = 77.0;
+        target.proc->getTempo().setManualBpm (77.0);
         target.proc->getViewOptions().kneeGlowEnabled = false;
         const auto before = saveState (*target.proc);
         const auto stateBefore = target.proc->getAutoAnalysis().state();
@@ -124,9 +124,9 @@ TEST (PluginState, MalformedBlobsChangeNothingAtAll)
         const juce::MemoryBlock blob (stateLongExponentInput + 1, sizeof (stateLongExponentInput) - 1);
         ProcessorHarness target;
         target.proc->setStateInformation (blob.getData(), (int) blob.getSize());
-        EXPECT_TRUE (std::isfinite (target.proc->bpmSyncAttackOffset.load()));
-        EXPECT_TRUE (std::isfinite (target.proc->bpmSyncHoldOffset.load()));
-        EXPECT_TRUE (std::isfinite (target.proc->bpmSyncReleaseOffset.load()));
+        EXPECT_TRUE (std::isfinite (target.proc->getTempo().offsets().attack));
+        EXPECT_TRUE (std::isfinite (target.proc->getTempo().offsets().hold));
+        EXPECT_TRUE (std::isfinite (target.proc->getTempo().offsets().release));
     }
 
     // A null pointer is refused the same way.
@@ -230,7 +230,7 @@ TEST (PluginState, ADocumentOfAnotherKindKeepsTheParametersButAppliesTheRest)
     restoreState (*target.proc, encode (*xml));
 
     EXPECT_NEAR (target.get ("threshold"), -12.0f, 1e-4f);
-    EXPECT_EQ (target.proc->manualBPM.load(), 88.0);
+    EXPECT_EQ (target.proc->getTempo().manualBpm(), 88.0);
     EXPECT_FALSE (target.proc->getViewOptions().showExpCurve);
     EXPECT_EQ (target.get ("autoThreshold"), 0.0f);
     EXPECT_EQ (decode (saveState (*target.proc))->getTagName(), "SorvanelExpander");

@@ -55,8 +55,8 @@ struct Extras
 
     static Extras of (const SorvanelExpanderAudioProcessor& p)
     {
-        return { p.savedBPM, p.manualBPM, p.bpmFreeMode,
-                 p.bpmSyncAttackOffset, p.bpmSyncHoldOffset, p.bpmSyncReleaseOffset,
+        return { p.getTempo().hostBpm(), p.getTempo().manualBpm(), p.getTempo().isFreeMode(),
+                 p.getTempo().offsets().attack, p.getTempo().offsets().hold, p.getTempo().offsets().release,
                  p.getViewOptions().showExpCurve, p.getViewOptions().showOutCurve, p.getViewOptions().showDirtEffect,
                  p.getViewOptions().glowEnabled, p.getViewOptions().kneeGlowEnabled, p.getViewOptions().showWaveformBars,
                  p.getViewOptions().ecoMode };
@@ -90,12 +90,12 @@ inline void setEverything (ProcessorHarness& h)
         h.set (id, value);
 
     auto& p = *h.proc;
-    p.savedBPM = 133.25;
-    p.manualBPM = 97.5;
-    p.bpmFreeMode = true;
-    p.bpmSyncAttackOffset = 1.25f;
-    p.bpmSyncHoldOffset = -2.5f;
-    p.bpmSyncReleaseOffset = 12.7f;
+    p.getTempo().setHostBpm (133.25);
+    p.getTempo().setManualBpm (97.5);
+    p.getTempo().setFreeMode (true);
+    setTempoOffset (p, &notes::Times<float>::attack, 1.25f);
+    setTempoOffset (p, &notes::Times<float>::hold, -2.5f);
+    setTempoOffset (p, &notes::Times<float>::release, 12.7f);
     p.getViewOptions().showExpCurve = false;
     p.getViewOptions().showOutCurve = false;
     p.getViewOptions().showDirtEffect = false;
@@ -130,7 +130,7 @@ inline juce::MemoryBlock sourceBlob()
 {
     ProcessorHarness source;
     source.set ("threshold", -33.0f);
-    source.proc->manualBPM = 88.0;
+    source.proc->getTempo().setManualBpm (88.0);
     source.proc->getViewOptions().showExpCurve = false;
     return saveState (*source.proc);
 }

@@ -49,7 +49,7 @@ TEST (PluginState, ARoundTripIntoANewInstanceRestoresEverything)
 
     // Editing a time after the restore measures the offset against the restored base.
     target.set ("attack", restored["attack"] + 2.0f);
-    EXPECT_NEAR (target.proc->bpmSyncAttackOffset, 3.25f, 0.02f);
+    EXPECT_NEAR (target.proc->getTempo().offsets().attack, 3.25f, 0.02f);
 }
 
 TEST (PluginState, SaveRestoreSaveGivesIdenticalBlobs)
@@ -120,7 +120,7 @@ TEST (PluginState, TheVersionRuleDecidesWhetherParametersAreTakenOver)
         ProcessorHarness target;
         restoreState (*target.proc, withAttribute (source, "pluginVersion", c.version));
         EXPECT_NEAR (target.get ("threshold"), c.restoresParameters ? -33.0f : -20.0f, 1e-4f);
-        EXPECT_EQ (target.proc->manualBPM.load(), 88.0); // applied either way
+        EXPECT_EQ (target.proc->getTempo().manualBpm(), 88.0); // applied either way
         EXPECT_FALSE (target.proc->getViewOptions().showExpCurve);
     }
 }
@@ -181,8 +181,8 @@ TEST (PluginState, AStateWithTheAnalysisOnNeitherStartsItNorLosesTheRange)
 TEST (PluginState, AbsentAttributesTakeTheirDefaults)
 {
     ProcessorHarness source;
-    source.proc->bpmFreeMode = true;
-    source.proc->bpmSyncAttackOffset = 5.0f;
+    source.proc->getTempo().setFreeMode (true);
+    setTempoOffset (*source.proc, &notes::Times<float>::attack, 5.0f);
     source.proc->getViewOptions().showExpCurve = false;
     source.proc->getViewOptions().glowEnabled = true;
     source.proc->getViewOptions().kneeGlowEnabled = false;
@@ -194,17 +194,17 @@ TEST (PluginState, AbsentAttributesTakeTheirDefaults)
     xml->setAttribute ("currentPresetName", "Gone Soon");
 
     ProcessorHarness target;
-    target.proc->savedBPM = 140.0;
-    target.proc->manualBPM = 90.0;
-    target.proc->bpmSyncAttackOffset = 3.0f;
-    target.proc->syncPresetApplied = true;
+    target.proc->getTempo().setHostBpm (140.0);
+    target.proc->getTempo().setManualBpm (90.0);
+    setTempoOffset (*target.proc, &notes::Times<float>::attack, 3.0f);
+    ProcessorInspector (*target.proc).setSyncNoteTimesApplied (true);
     restoreState (*target.proc, encode (*xml));
 
-    EXPECT_EQ (target.proc->savedBPM.load(), 140.0); // left as it was
-    EXPECT_EQ (target.proc->manualBPM.load(), 120.0);
-    EXPECT_FALSE (target.proc->bpmFreeMode);
-    EXPECT_EQ (target.proc->bpmSyncAttackOffset.load(), 0.0f);
-    EXPECT_FALSE (target.proc->syncPresetApplied);
+    EXPECT_EQ (target.proc->getTempo().hostBpm(), 140.0); // left as it was
+    EXPECT_EQ (target.proc->getTempo().manualBpm(), 120.0);
+    EXPECT_FALSE (target.proc->getTempo().isFreeMode());
+    EXPECT_EQ (target.proc->getTempo().offsets().attack, 0.0f);
+    EXPECT_FALSE (target.proc->getTempo().syncNoteTimesApplied());
     EXPECT_TRUE (target.proc->getViewOptions().showExpCurve);
     EXPECT_FALSE (target.proc->getViewOptions().glowEnabled);
     EXPECT_TRUE (target.proc->getViewOptions().kneeGlowEnabled.load());
@@ -226,11 +226,11 @@ TEST (PluginState, UnusableNumbersReadAsAbsentOrZero)
     {
         SCOPED_TRACE (bad);
         ProcessorHarness target;
-        target.proc->savedBPM = 140.0;
-        target.proc->manualBPM = 90.0;
+        target.proc->getTempo().setHostBpm (140.0);
+        target.proc->getTempo().setManualBpm (90.0);
         restoreState (*target.proc, withAttribute (withAttribute (source, "savedBPM", bad), "manualBPM", bad));
-        EXPECT_EQ (target.proc->savedBPM.load(), 140.0);
-        EXPECT_EQ (target.proc->manualBPM.load(), 120.0);
+        EXPECT_EQ (target.proc->getTempo().hostBpm(), 140.0);
+        EXPECT_EQ (target.proc->getTempo().manualBpm(), 120.0);
     }
 
     // Numbers are read as the framework writes them, leniently: white space and a sign may lead,
@@ -242,7 +242,7 @@ TEST (PluginState, UnusableNumbersReadAsAbsentOrZero)
         SCOPED_TRACE (text);
         ProcessorHarness target;
         restoreState (*target.proc, withAttribute (source, "manualBPM", text));
-        EXPECT_EQ (target.proc->manualBPM.load(), bpm > 0.0 ? bpm : 120.0);
+        EXPECT_EQ (target.proc->getTempo().manualBpm(), bpm > 0.0 ? bpm : 120.0);
     }
 
     // An offset that is not a finite float reads as 0.
@@ -250,9 +250,9 @@ TEST (PluginState, UnusableNumbersReadAsAbsentOrZero)
     {
         SCOPED_TRACE (bad);
         ProcessorHarness target;
-        target.proc->bpmSyncHoldOffset = 4.0f;
+        setTempoOffset (*target.proc, &notes::Times<float>::hold, 4.0f);
         restoreState (*target.proc, withAttribute (source, "bpmSyncHoldOffset", bad));
-        EXPECT_EQ (target.proc->bpmSyncHoldOffset.load(), 0.0f);
+        EXPECT_EQ (target.proc->getTempo().offsets().hold, 0.0f);
     }
 
     // Flags are integers, any non-zero one meaning on.
@@ -264,7 +264,7 @@ TEST (PluginState, UnusableNumbersReadAsAbsentOrZero)
         ProcessorHarness target;
         restoreState (*target.proc, withAttribute (withAttribute (source, "showOutCurve", text), "bpmFreeMode", text));
         EXPECT_EQ (target.proc->getViewOptions().showOutCurve, on);
-        EXPECT_EQ (target.proc->bpmFreeMode.load(), on);
+        EXPECT_EQ (target.proc->getTempo().isFreeMode(), on);
     }
 }
 
@@ -303,7 +303,7 @@ TEST (PluginState, SavingAndRestoringWhileAudioRuns)
         (void) h.proc->getDisplayFeeds().inputPeakLevel();
 
         source.set ("threshold", -10.0f - (float) (i % 40));
-        source.proc->bpmSyncReleaseOffset = (float) i;
+        setTempoOffset (*source.proc, &notes::Times<float>::release, (float) i);
         last = saveState (*source.proc);
         restoreState (*h.proc, last);
         juce::MemoryBlock copy;
@@ -314,5 +314,5 @@ TEST (PluginState, SavingAndRestoringWhileAudioRuns)
     audio.join();
 
     EXPECT_NEAR (h.get ("threshold"), -10.0f - (float) (199 % 40), 1e-4f);
-    EXPECT_EQ (h.proc->bpmSyncReleaseOffset.load(), 199.0f);
+    EXPECT_EQ (h.proc->getTempo().offsets().release, 199.0f);
 }

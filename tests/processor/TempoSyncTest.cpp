@@ -47,7 +47,7 @@ TEST (TempoSync, NoteValuesFollowTheHostTempoAndMode)
         h.set ("bpmSyncMode", (float) c.mode);
         h.set ("bpmSync", 1.0f);
         h.runBlock();
-        EXPECT_DOUBLE_EQ (h.proc->savedBPM.load(), c.bpm);
+        EXPECT_DOUBLE_EQ (h.proc->getTempo().hostBpm(), c.bpm);
         for (auto& e : h.proc->expanders)
         {
             EXPECT_FLOAT_EQ (e->effectiveAttackMs.load(), c.attack);
@@ -74,9 +74,9 @@ TEST (TempoSync, AHostTempoNothingCanUseLeavesTheLastOne)
         h.playHead.bpm = bad;
         h.playHead.reportAnyBpm = true;
         h.runBlock();
-        EXPECT_DOUBLE_EQ (h.proc->savedBPM.load(), 90.0);
+        EXPECT_DOUBLE_EQ (h.proc->getTempo().hostBpm(), 90.0);
         EXPECT_FLOAT_EQ (h.proc->expanders[0]->effectiveAttackMs.load(), attack);
-        EXPECT_TRUE (std::isfinite (h.proc->bpmSyncAttackOffset.load()));
+        EXPECT_TRUE (std::isfinite (h.proc->getTempo().offsets().attack));
     }
 }
 
@@ -89,7 +89,7 @@ TEST (TempoSync, ModeChangeWritesTheNoteTimesIntoTheParameters)
     EXPECT_NEAR (h.get ("attack"), 15.625f, 0.006f);
     EXPECT_NEAR (h.get ("hold"), 62.5f, 0.006f);
     EXPECT_NEAR (h.get ("release"), 125.0f, 0.006f);
-    EXPECT_EQ (h.proc->bpmSyncAttackOffset.load(), 0.0f);
+    EXPECT_EQ (h.proc->getTempo().offsets().attack, 0.0f);
 }
 
 TEST (TempoSync, UserEditsBecomeOffsetsThatScaleWithTheTempo)
@@ -99,25 +99,25 @@ TEST (TempoSync, UserEditsBecomeOffsetsThatScaleWithTheTempo)
     h.set ("bpmSync", 1.0f);
     h.set ("bpmSyncMode", 1.0f); // bases are now the note times
     h.set ("attack", h.get ("attack") + 4.0f);
-    EXPECT_NEAR (h.proc->bpmSyncAttackOffset.load(), 4.0f, 0.01f);
+    EXPECT_NEAR (h.proc->getTempo().offsets().attack, 4.0f, 0.01f);
     EXPECT_NEAR (h.proc->expanders[0]->effectiveAttackMs.load(), 15.625f + 4.0f, 0.01f);
 
     h.playHead.bpm = 60.0;
     h.runBlock();
-    EXPECT_NEAR (h.proc->bpmSyncAttackOffset.load(), 8.0f, 0.02f) << "the offset keeps its share of the note";
+    EXPECT_NEAR (h.proc->getTempo().offsets().attack, 8.0f, 0.02f) << "the offset keeps its share of the note";
     EXPECT_NEAR (h.proc->expanders[0]->effectiveAttackMs.load(), 15.625f + 8.0f, 0.02f) << "Q/64 at 60 BPM";
-    EXPECT_NEAR (h.get ("attack"), h.proc->baseAttackMs.load() + h.proc->bpmSyncAttackOffset.load(), 0.01f)
+    EXPECT_NEAR (h.get ("attack"), h.proc->getTempo().bases().attack + h.proc->getTempo().offsets().attack, 0.01f)
         << "the parameter shows base + offset";
 }
 
 TEST (TempoSync, SwitchingSyncOnLeavesTheFreeTempoMode)
 {
     TempoHarness h;
-    h.proc->bpmFreeMode = true;
-    h.proc->manualBPM = 90.0;
+    h.proc->getTempo().setFreeMode (true);
+    h.proc->getTempo().setManualBpm (90.0);
     h.set ("bpmSync", 1.0f);
-    EXPECT_FALSE (h.proc->bpmFreeMode.load());
-    EXPECT_TRUE (h.proc->tempoModeChanged.load());
+    EXPECT_FALSE (h.proc->getTempo().isFreeMode());
+    EXPECT_TRUE (h.proc->getTempo().takeTempoModeChange());
 }
 
 TEST (TempoSync, SwitchingSyncOffMakesTheParametersTheNewBases)
@@ -127,7 +127,7 @@ TEST (TempoSync, SwitchingSyncOffMakesTheParametersTheNewBases)
     h.set ("bpmSync", 1.0f);
     h.set ("release", 321.0f);
     h.set ("bpmSync", 0.0f);
-    EXPECT_NEAR (h.proc->baseReleaseMs.load(), 321.0f, 0.01f);
+    EXPECT_NEAR (h.proc->getTempo().bases().release, 321.0f, 0.01f);
     EXPECT_NEAR (h.proc->expanders[0]->effectiveReleaseMs.load(), 321.0f, 0.01f);
 }
 
@@ -252,7 +252,7 @@ TEST (TempoSync, HoldBypassAndTheHoldSnapSilenceTheHoldInSyncToo)
     const auto noHold = render ([] (TempoHarness& h)
     {
         h.set ("noteGrid", 0.0f);
-        h.proc->bpmSyncHoldOffset = -h.proc->expanders[0]->effectiveHoldMs.load();
+        setTempoOffset (*h.proc, &notes::Times<float>::hold, -h.proc->expanders[0]->effectiveHoldMs.load());
         h.proc->parameterChanged ({}, 0.0f);
         ASSERT_EQ (h.proc->expanders[0]->effectiveHoldMs.load(), 0.0f);
     });

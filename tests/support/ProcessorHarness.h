@@ -34,6 +34,8 @@ struct ProcessorInspector
     void resizeGainRing (size_t size) { proc.feeds.gainHistory.resize (size); }
     size_t gainRingSize() const { return proc.feeds.gainHistory.size(); }
 
+    void setSyncNoteTimesApplied (bool applied) { proc.timing.syncPresetApplied = applied; }
+
     // Values as the audio thread would publish them, for the editor's tests.
     void setEffectiveMakeup (float db) { proc.analysis.makeupInUse = db; }
     void setInputPeak (float peak) { proc.feeds.inputPeak = peak; }
@@ -46,6 +48,14 @@ struct ProcessorInspector
 
     SorvanelExpanderAudioProcessor& proc;
 };
+
+// Sets one tempo-sync offset, leaving the other two.
+inline void setTempoOffset (SorvanelExpanderAudioProcessor& p, float notes::Times<float>::*which, float value)
+{
+    auto offsets = p.getTempo().offsets();
+    offsets.*which = value;
+    p.getTempo().setOffsets (offsets);
+}
 
 // A processor prepared like a host would, with helpers to set parameters and run audio.
 struct ProcessorHarness
