@@ -1,5 +1,6 @@
-#include "editor/PluginEditor.h"
+#include "../tests/editor/EditorInspector.h"
 #include "../tests/support/RepaintRecorder.h"
+#include "processor/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,8 +43,8 @@ struct OpenEditor
         editor->setVisible (true); // repaints of invisible components go nowhere
         editor->timerCallback();   // lays the editor out
         editor->setSize (width, width * 4 / 5);
-        editor->showDirtEffectFlag = worn;
-        editor->modernSliderLookAndFeel.setDirtEffectEnabled (worn);
+        inspect (*editor).showDirtEffectFlag() = worn;
+        inspect (*editor).modernSliderLookAndFeel().setDirtEffectEnabled (worn);
         image = juce::Image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true,
                              juce::SoftwareImageType());
 
@@ -198,11 +199,11 @@ void paintPart (benchmark::State& state)
                 e.drawExpansionCurve (g, display);
                 break;
             case 3:
-                e.drawInputMeter (g, e.inputMeterArea.toFloat());
-                e.drawMeter (g, e.outputMeterArea.toFloat(), e.meterGain);
+                e.drawInputMeter (g, inspect (e).inputMeterArea().toFloat());
+                e.drawMeter (g, inspect (e).outputMeterArea().toFloat(), inspect (e).meterGain());
                 break;
             case 4:
-                e.paintDirtEffect (g, e.getWidth(), e.getHeight());
+                inspect (e).paintDirtEffect (g, e.getWidth(), e.getHeight());
                 break;
             default:
                 for (auto* child : e.getChildren())

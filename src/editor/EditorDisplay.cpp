@@ -323,8 +323,8 @@ void SorvanelExpanderAudioProcessorEditor::drawWaveform (juce::Graphics& g, juce
     const float mixFraction = read (params.mix, 100.0f) / 100.0f;
     const float outputGainDb = read (params.outputGain, 0.0f);
     const float makeupDb =
-        read (params.autoGain, 0.0f) >= 0.5f ? processorRef.getAutoAnalysis().effectiveMakeupDb() : read (params.makeupGain, 0.0f);
-    const bool eco = processorRef.getViewOptions().ecoMode;
+        read (params.autoGain, 0.0f) >= 0.5f ? bridge.effectiveMakeupDb() : read (params.makeupGain, 0.0f);
+    const bool eco = bridge.viewOptions().ecoMode;
     const float thr = (float) thresholdFader.getValue();
 
     const auto& W = waveformFrozen ? frozenWaveform : waveformBuffer;

@@ -5,32 +5,32 @@ void SorvanelExpanderAudioProcessorEditor::installControlHandlers()
     noteGridButton.onClick = [this]
     {
         noteGridEnabled = noteGridButton.getToggleState();
-        writeParameter ("noteGrid", noteGridEnabled ? 1.0f : 0.0f);
+        writeParameter (paramids::noteGrid, noteGridEnabled ? 1.0f : 0.0f);
         passNoteGridInputs();
     };
 
-    oversamplingButton.onClick = [this] { writeNormalised ("oversampling", oversamplingButton.getToggleState() ? 1.0f : 0.0f); };
-    lookaheadButton.onClick = [this] { writeParameter ("lookahead", lookaheadButton.getToggleState() ? 1.0f : 0.0f); };
+    oversamplingButton.onClick = [this] { writeNormalised (paramids::oversampling, oversamplingButton.getToggleState() ? 1.0f : 0.0f); };
+    lookaheadButton.onClick = [this] { writeParameter (paramids::lookahead, lookaheadButton.getToggleState() ? 1.0f : 0.0f); };
 
     auto startAnalysis = [this] (bool intelligent)
     {
-        auto* autoThreshold = processorRef.parameters.getParameter ("autoThreshold");
+        auto* autoThreshold = bridge.parameters().getParameter (paramids::autoThreshold);
         if (autoThreshold != nullptr && autoThreshold->getValue() > 0.5f)
         {
-            writeNormalised ("autoThreshold", 0.0f);
+            writeNormalised (paramids::autoThreshold, 0.0f);
             return;
         }
-        writeNormalised ("intAuto", intelligent ? 1.0f : 0.0f);
-        writeNormalised ("autoThreshold", 1.0f);
+        writeNormalised (paramids::intAuto, intelligent ? 1.0f : 0.0f);
+        writeNormalised (paramids::autoThreshold, 1.0f);
     };
     autoThresholdButton.onClick = [startAnalysis] { startAnalysis (false); };
     intAutoButton.onClick = [startAnalysis] { startAnalysis (true); };
 
     bpmSyncScrew.onClick = [this]
     {
-        if (auto* sync = processorRef.parameters.getParameter ("bpmSync"))
+        if (auto* sync = bridge.parameters().getParameter (paramids::bpmSync))
             sync->setValueNotifyingHost (1.0f - sync->getValue());
-        bpmSyncScrew.lit = parameterValue ("bpmSync") >= 0.5f;
+        bpmSyncScrew.lit = parameterValue (paramids::bpmSync) >= 0.5f;
         bpmSyncScrew.repaint();
     };
 
@@ -44,11 +44,9 @@ void SorvanelExpanderAudioProcessorEditor::installControlHandlers()
 
     tempoSourceButton.onClick = [this]
     {
-        auto& tempo = processorRef.getTempo();
-        tempo.setFreeMode (! tempo.isFreeMode());
-        tempo.announceTempoModeChange();
-        processorRef.parameterChanged (juce::String(), 0.0f);
-        applyTempoSourceAppearance (tempo.isFreeMode());
+        // The next tick takes the change and repaints the whole editor for it.
+        bridge.setTempoManual (! bridge.tempoIsManual());
+        applyTempoSourceAppearance (bridge.tempoIsManual());
     };
 
     bpmEditor.onReturnKey = [this] { applyTempoEntry (true); };
@@ -60,7 +58,7 @@ void SorvanelExpanderAudioProcessorEditor::installControlHandlers()
         linkToggle.targetValue = linkToggle.isOn ? 1.0f : 0.0f;
         if (! linkToggle.isTimerRunning())
             linkToggle.startTimer (refreshIntervalMs());
-        writeParameter ("rangeOutputLink", linkToggle.isOn ? 1.0f : 0.0f);
+        writeParameter (paramids::rangeOutputLink, linkToggle.isOn ? 1.0f : 0.0f);
     };
 
     attackDottedButton.onClick = [this] { toggleTimeVariant (attackDottedButton, attackDotted, attackSlider); };
@@ -72,7 +70,8 @@ void SorvanelExpanderAudioProcessorEditor::installControlHandlers()
 
     kneeSlider.onCentreDoubleClick = [this]
     {
-        processorRef.getViewOptions().kneeGlowEnabled = ! processorRef.getViewOptions().kneeGlowEnabled.load();
+        auto& kneeGlow = bridge.viewOptions().kneeGlowEnabled;
+        kneeGlow = ! kneeGlow.load();
         kneeSlider.repaint();
     };
     kneeSlider.onRingDoubleClick = [this] { kneeSlider.setValue (2.0, juce::sendNotificationAsync); };
@@ -103,9 +102,7 @@ void SorvanelExpanderAudioProcessorEditor::applyTempoEntry (bool dropFocus)
     // Leading digits only; nothing readable counts as 0 and becomes the lower limit.
     const auto digits = bpmEditor.getText().trim().initialSectionContainingOnly ("0123456789");
     const int bpm = juce::jlimit (20, 999, digits.isEmpty() ? 0 : digits.getIntValue());
-    processorRef.getTempo().setManualBpm ((double) bpm);
-    if (processorRef.getTempo().isFreeMode())
-        processorRef.parameterChanged (juce::String(), 0.0f);
+    bridge.setManualBpm ((double) bpm);
     bpmEditor.setText (juce::String (bpm), false);
     if (dropFocus)
         if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
@@ -114,6 +111,7 @@ void SorvanelExpanderAudioProcessorEditor::applyTempoEntry (bool dropFocus)
 
 void SorvanelExpanderAudioProcessorEditor::applyTempoPreset (int mode)
 {
-    processorRef.getTempo().applySyncNoteTimes (mode);
+    // The mode and its note times at the current tempo, offsets cleared.
+    bridge.applySyncNoteTimes (mode);
     updateBpmSyncModeButton();
 }

@@ -5,8 +5,15 @@
 
 float SorvanelExpanderAudioProcessorEditor::currentInputLevelDb() const
 {
-    const float peak = processorRef.getDisplayFeeds().inputPeakLevel();
+    const float peak = bridge.inputPeakLevel();
     return peak > 0.0001f ? juce::jlimit (-120.0f, 20.0f, 20.0f * std::log10 (peak)) : -80.0f;
+}
+
+float SorvanelExpanderAudioProcessorEditor::currentGainMagnitudeDb() const
+{
+    // As the audio thread published it after its last block: the engines themselves are rebuilt
+    // by a host's preparation and are never read from here.
+    return std::abs (bridge.currentGainDb());
 }
 
 void SorvanelExpanderAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
@@ -23,29 +30,30 @@ void SorvanelExpanderAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
     if (origin == &outputSlider && clipLatched)
     {
         clipLatched = false;
-        processorRef.getDisplayFeeds().acknowledgeClip();
+        bridge.acknowledgeClip();
         repaint();
         return;
     }
 
     // The view toggles painted on the display and the panel.
+    auto& options = bridge.viewOptions();
     if (expCurveToggleArea.contains (p))
-        processorRef.getViewOptions().showExpCurve = showExpCurveFlag = ! showExpCurveFlag;
+        options.showExpCurve = showExpCurveFlag = ! showExpCurveFlag;
     else if (outCurveToggleArea.contains (p))
-        processorRef.getViewOptions().showOutCurve = showOutCurveFlag = ! showOutCurveFlag;
+        options.showOutCurve = showOutCurveFlag = ! showOutCurveFlag;
     else if (clampToggleArea.contains (p))
     {
         const bool wasOn = clampWaveformsFlag;
         clampWaveformsFlag = ! clampWaveformsFlag;
-        writeParameter ("clampWaveforms", wasOn ? 0.0f : 1.0f);
+        writeParameter (paramids::clampWaveforms, wasOn ? 0.0f : 1.0f);
     }
     else if (barsToggleArea.contains (p))
-        processorRef.getViewOptions().showWaveformBars = showWaveformBarsFlag = ! showWaveformBarsFlag;
+        options.showWaveformBars = showWaveformBarsFlag = ! showWaveformBarsFlag;
     else if (glowToggleArea.contains (p))
-        processorRef.getViewOptions().glowEnabled = glowEnabledFlag = ! glowEnabledFlag;
+        options.glowEnabled = glowEnabledFlag = ! glowEnabledFlag;
     else if (ecoToggleArea.contains (p))
     {
-        processorRef.getViewOptions().ecoMode = ! processorRef.getViewOptions().ecoMode;
+        options.ecoMode = ! options.ecoMode;
         stopTimer();
         startTimer (refreshIntervalMs());
     }
@@ -53,7 +61,7 @@ void SorvanelExpanderAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
     {
         showDirtEffectFlag = ! showDirtEffectFlag;
         modernSliderLookAndFeel.setDirtEffectEnabled (showDirtEffectFlag);
-        processorRef.getViewOptions().showDirtEffect = showDirtEffectFlag;
+        options.showDirtEffect = showDirtEffectFlag;
     }
     else
     {
@@ -83,9 +91,7 @@ void SorvanelExpanderAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
         {
             gainHold = ! gainHold;
             if (gainHold)
-                gainHoldValue = processorRef.expanders.empty()
-                                    ? 0.0f
-                                    : std::abs (processorRef.expanders.front()->currentGainDb.load());
+                gainHoldValue = currentGainMagnitudeDb();
             gainReadout.repaint();
             repaint();
             return;
@@ -141,7 +147,7 @@ void SorvanelExpanderAudioProcessorEditor::mouseDoubleClick (const juce::MouseEv
     if (! displayArea.contains (e.getEventRelativeTo (this).getPosition()))
         return;
     greenCurveOffset = 0.0f;
-    writeParameter ("greenCurveYOffset", 0.0f);
+    writeParameter (paramids::greenCurveYOffset, 0.0f);
     repaint();
 }
 
@@ -152,7 +158,7 @@ void SorvanelExpanderAudioProcessorEditor::mouseWheelMove (const juce::MouseEven
     if (! displayArea.contains (e.getEventRelativeTo (this).getPosition()))
         return;
     greenCurveOffset = juce::jlimit (-800.0f, 800.0f, greenCurveOffset + wheel.deltaY * 50.0f);
-    writeParameter ("greenCurveYOffset", greenCurveOffset);
+    writeParameter (paramids::greenCurveYOffset, greenCurveOffset);
     repaint();
 }
 
@@ -172,7 +178,7 @@ void SorvanelExpanderAudioProcessorEditor::toggleWaveformFreeze()
     }
 
     // Fresh copies from the processor, not the live buffers.
-    processorRef.getWaveformData (frozenWaveform, 1024);
-    processorRef.getExpanderGainData (frozenGain, 1024);
+    bridge.copyWaveform (frozenWaveform);
+    bridge.copyGainHistory (frozenGain);
     waveformFrozen = true;
 }

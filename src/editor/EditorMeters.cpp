@@ -197,10 +197,8 @@ void SorvanelExpanderAudioProcessorEditor::drawExpansionCurve (juce::Graphics& g
     strokeLine (g, x, bottom, x + w, y, 1.0f);
 }
 
-namespace
-{
 /** The parts of a meter shared by both: body, scale lines, bar, markers, frame and caption. */
-struct MeterPainter
+struct SorvanelExpanderAudioProcessorEditor::MeterPainter
 {
     SorvanelExpanderAudioProcessorEditor& editor;
     juce::Graphics& g;
@@ -310,7 +308,6 @@ struct MeterPainter
                     juce::Justification::centred, true);
     }
 };
-} // namespace
 
 void SorvanelExpanderAudioProcessorEditor::drawMeterLayer (juce::Graphics& g, MeterLayer& layer,
                                                            juce::Rectangle<float> bounds,

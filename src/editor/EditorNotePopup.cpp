@@ -47,7 +47,7 @@ void SorvanelExpanderAudioProcessorEditor::showNoteSelector (juce::Component* an
     }
 
     // A stored state or preset may carry a tempo of 0; the popup then works at 120 BPM.
-    auto tempo = (float) processorRef.getEffectiveBPM();
+    auto tempo = (float) bridge.effectiveBpm();
     if (! (std::isfinite (tempo) && tempo > 0.0f))
         tempo = NoteValueSelector::fallbackBpm;
 

@@ -7,10 +7,10 @@ const juce::Colour slotAColour { 0xff00ff00 }, slotBColour { 0xffffff00 };
 
 juce::String quoted (const juce::String& name) { return "\"" + name + "\""; }
 
-void saveUnderName (SorvanelExpanderAudioProcessorEditor& editor, const juce::String& name)
+void saveUnderName (PresetManager& library, SorvanelExpanderAudioProcessorEditor& editor, const juce::String& name)
 {
     // A failed write (2) stays silent; a factory name is refused with an explanation.
-    if (editor.processorRef.getPresetManager().savePreset (name) == PresetManager::factoryNameConflict)
+    if (library.savePreset (name) == PresetManager::factoryNameConflict)
         editor.showFactoryNameConflictAlert (name);
 }
 } // namespace
@@ -21,7 +21,7 @@ void SorvanelExpanderAudioProcessorEditor::installPresetBarHandlers()
     {
         const auto name = presetComboBox.getText();
         if (name.isNotEmpty())
-            processorRef.getPresetManager().loadPreset (name);
+            bridge.presets().loadPreset (name);
     };
     previousPresetButton.onClick = [this] { stepPreset (false); };
     nextPresetButton.onClick = [this] { stepPreset (true); };
@@ -34,7 +34,7 @@ void SorvanelExpanderAudioProcessorEditor::installPresetBarHandlers()
 //==================================================================================================
 void SorvanelExpanderAudioProcessorEditor::updatePresetComboBox()
 {
-    auto& library = processorRef.getPresetManager();
+    auto& library = bridge.presets();
     presetComboBox.clear (juce::dontSendNotification);
 
     juce::StringArray categories;
@@ -75,7 +75,7 @@ void SorvanelExpanderAudioProcessorEditor::presetListChanged() { updatePresetCom
 void SorvanelExpanderAudioProcessorEditor::stepPreset (bool forward)
 {
     // The library's own list order, not the combo box's.
-    auto& library = processorRef.getPresetManager();
+    auto& library = bridge.presets();
     const int size = library.presets.size();
     if (size == 0)
         return;
@@ -126,7 +126,7 @@ void SorvanelExpanderAudioProcessorEditor::savePreset()
 {
     auto dialog = std::make_unique<juce::AlertWindow> ("Save Preset", "Enter preset name:",
                                                        juce::MessageBoxIconType::NoIcon, this);
-    dialog->addTextEditor ("name", processorRef.getPresetManager().getCurrentPresetName(), juce::String());
+    dialog->addTextEditor ("name", bridge.presets().getCurrentPresetName(), juce::String());
     dialog->addButton ("Save", 1);
     dialog->addButton ("Cancel", 0);
 
@@ -141,9 +141,9 @@ void SorvanelExpanderAudioProcessorEditor::savePreset()
                               return;
 
                           // The library is read again: it may have changed while the dialog was open.
-                          if (! processorRef.getPresetManager().getAllPresetNames().contains (name))
+                          if (! bridge.presets().getAllPresetNames().contains (name))
                           {
-                              saveUnderName (*this, name);
+                              saveUnderName (bridge.presets(), *this, name);
                               return;
                           }
 
@@ -157,7 +157,7 @@ void SorvanelExpanderAudioProcessorEditor::savePreset()
                                             [this, name] (int answer, juce::AlertWindow&)
                                             {
                                                 if (answer == 1)
-                                                    saveUnderName (*this, name);
+                                                    saveUnderName (bridge.presets(), *this, name);
                                             });
                       });
 }
@@ -175,7 +175,7 @@ void SorvanelExpanderAudioProcessorEditor::showFactoryNameConflictAlert (const j
 
 void SorvanelExpanderAudioProcessorEditor::deleteCurrentPreset()
 {
-    const auto name = processorRef.getPresetManager().getCurrentPresetName();
+    const auto name = bridge.presets().getCurrentPresetName();
     if (name.isEmpty())
         return;
 
@@ -191,7 +191,7 @@ void SorvanelExpanderAudioProcessorEditor::deleteCurrentPreset()
                           // Factory presets, unknown names and names that would address a file
                           // outside the User folder delete nothing; a deletion rescans and notifies.
                           if (result == 1)
-                              processorRef.getPresetManager().deleteUserPreset (name);
+                              bridge.presets().deleteUserPreset (name);
                       });
 }
 
@@ -199,7 +199,7 @@ void SorvanelExpanderAudioProcessorEditor::deleteCurrentPreset()
 void SorvanelExpanderAudioProcessorEditor::toggleAbMode()
 {
     abModeEnabled = ! abModeEnabled;
-    auto& library = processorRef.getPresetManager();
+    auto& library = bridge.presets();
     auto& ab = library.abTestState;
 
     if (abModeEnabled)
@@ -208,7 +208,7 @@ void SorvanelExpanderAudioProcessorEditor::toggleAbMode()
         ab.currentSlot = 0;
         // copyState brings the parameters' latest values into the tree first; the tree alone lags
         // behind them until its own timer catches up.
-        ab.slotAState = processorRef.parameters.copyState();
+        ab.slotAState = bridge.parameters().copyState();
         const auto current = library.getCurrentPresetName();
         ab.slotAName = current.isNotEmpty() ? current : juce::String ("Current State");
         ab.hasSlotA = true;
@@ -245,7 +245,7 @@ void SorvanelExpanderAudioProcessorEditor::toggleAbMode()
 
 void SorvanelExpanderAudioProcessorEditor::swapAbSlots()
 {
-    auto& ab = processorRef.getPresetManager().abTestState;
+    auto& ab = bridge.presets().abTestState;
     if (! ab.active)
         return;
 
@@ -258,7 +258,7 @@ void SorvanelExpanderAudioProcessorEditor::swapAbSlots()
     {
         if (! ab.hasSlotB)
         {
-            ab.slotBState = processorRef.parameters.copyState(); // with the latest values, as for slot A
+            ab.slotBState = bridge.parameters().copyState(); // with the latest values, as for slot A
             ab.slotBName = "Slot B";
             ab.hasSlotB = true;
             ab.currentSlot = 1;
@@ -272,7 +272,7 @@ void SorvanelExpanderAudioProcessorEditor::swapAbSlots()
 
 void SorvanelExpanderAudioProcessorEditor::activateAbSlot (int slot)
 {
-    auto& library = processorRef.getPresetManager();
+    auto& library = bridge.presets();
     auto& ab = library.abTestState;
     const auto& tree = slot == 0 ? ab.slotAState : ab.slotBState;
     if (! tree.isValid())
@@ -284,16 +284,16 @@ void SorvanelExpanderAudioProcessorEditor::activateAbSlot (int slot)
 
     // The live tree is the outgoing slot's own tree: bring the latest parameter values into it
     // before it is replaced, or the last changes made on that slot would be lost.
-    [[maybe_unused]] const auto flushed = processorRef.parameters.copyState();
+    [[maybe_unused]] const auto flushed = bridge.parameters().copyState();
 
     // The slot's own tree becomes the live one, so changes made from now on are kept in the slot.
-    processorRef.installPresetTree (tree);
+    bridge.installPresetTree (tree);
     library.notifyPresetLoaded (name);
 }
 
 void SorvanelExpanderAudioProcessorEditor::updateAbStatusLabel()
 {
-    const auto& ab = processorRef.getPresetManager().abTestState;
+    const auto& ab = bridge.presets().abTestState;
     if (! ab.active)
         return;
 

@@ -1,23 +1,12 @@
 #include "PluginEditor.h"
 #include "NoteValueSelector.h"
 
+#include "dsp/NoteValues.h"
+
 #include <cmath>
 
 namespace
 {
-struct Suggestions
-{
-    double attack, hold, release;
-};
-
-// Suggested note times for the tempo's quarter note q, as labels and tempo presets use them.
-Suggestions suggestedTimes (double q, bool advanced)
-{
-    if (! advanced)
-        return { q / 16.0 > 35.0 ? q / 32.0 : q / 16.0, q / 4.0 > 150.0 ? q / 8.0 : q / 4.0, q / 2.0 };
-    return { q / 64.0 > 10.0 ? q / 64.0 : q / 32.0, q / 8.0 > 150.0 ? q / 16.0 : q / 8.0, q / 4.0 };
-}
-
 juce::String withOneDecimal (double value, const char* unit) { return juce::String (value, 1) + unit; }
 
 // Moves every entry one place towards the start and clears the last one.
@@ -64,8 +53,6 @@ juce::String SorvanelExpanderAudioProcessorEditor::tempoFieldText (double bpm)
 
 void SorvanelExpanderAudioProcessorEditor::timerCallback()
 {
-    auto& proc = processorRef;
-
     deliverPendingChanges();
 
     // 1. Bring-up.
@@ -78,20 +65,20 @@ void SorvanelExpanderAudioProcessorEditor::timerCallback()
         shownMeterValues.fill (notShownYet);
         resized();
         repaint();
-        proc.getPresetManager().addListener (this);
+        bridge.presets().addListener (this);
         updatePresetComboBox();
     }
 
     // 2. A preset name restored with the state goes to the preset library.
     // Taken under the lock its writer holds: a host may restore a state on another thread.
-    if (const auto restoredName = proc.takePendingPresetName(); restoredName.isNotEmpty())
+    if (const auto restoredName = bridge.takePendingPresetName(); restoredName.isNotEmpty())
     {
-        proc.getPresetManager().setCurrentPresetName (restoredName);
+        bridge.presets().setCurrentPresetName (restoredName);
         updatePresetComboBox(); // show the restored name, not "Select Preset..."
     }
 
     // 3. Clip indication.
-    if (proc.getDisplayFeeds().clipDetected())
+    if (bridge.clipDetected())
         clipLatched = true;
     if ((int) clipLatched != shownClipState)
     {
@@ -105,10 +92,10 @@ void SorvanelExpanderAudioProcessorEditor::timerCallback()
     }
 
     // 4-7. Readouts (a label repaints itself when its text or colour changes).
-    const float peak = proc.getDisplayFeeds().inputPeakLevel();
-    const float inputDb = peak > 0.0001f ? juce::jlimit (-120.0f, 20.0f, 20.0f * std::log10 (peak)) : -80.0f;
+    const float inputDb = currentInputLevelDb();
     const float threshold = (float) thresholdFader.getValue();
-    const float gain = proc.expanders.empty() ? 0.0f : std::abs (proc.expanders.front()->currentGainDb.load());
+    const float gain = currentGainMagnitudeDb();
+    const bool playing = bridge.hostIsPlaying();
 
     auto showReadout = [] (juce::Label& readout, bool hold, float& holdValue, float value)
     {
@@ -131,17 +118,17 @@ void SorvanelExpanderAudioProcessorEditor::timerCallback()
     // 8. Display data; while the host is stopped the picture keeps moving with zeros.
     if (! waveformFrozen)
     {
-        proc.getWaveformData (waveformBuffer, 1024);
+        bridge.copyWaveform (waveformBuffer);
         try
         {
-            proc.getExpanderGainData (gainBuffer, 1024);
+            bridge.copyGainHistory (gainBuffer);
         }
         catch (...)
         {
             gainBuffer.clear();
         }
 
-        if (! proc.getTempo().hostIsPlaying() && waveformBuffer.size() >= 1024)
+        if (! playing && waveformBuffer.size() >= 1024)
             for (int i = 0; i < 4; ++i)
             {
                 shiftTowardsStart (waveformBuffer, 1024);
@@ -157,7 +144,7 @@ void SorvanelExpanderAudioProcessorEditor::timerCallback()
         if (meterPeak < 0.01f)
             meterPeak = 0.0f;
     };
-    if (proc.getTempo().hostIsPlaying())
+    if (playing)
     {
         meterGain = gain;
         meterInputDb = inputDb;
@@ -195,9 +182,8 @@ void SorvanelExpanderAudioProcessorEditor::timerCallback()
     }
 
     // 10. Suggested note times at the current tempo.
-    const double tempo = proc.getEffectiveBPM();
-    const bool advanced = parameterValue ("bpmSyncMode") >= 0.5f;
-    const auto suggested = suggestedTimes (60000.0 / tempo, advanced);
+    const bool advanced = parameterValue (paramids::bpmSyncMode) >= 0.5f;
+    const auto suggested = notes::syncTimes (notes::quarterNoteMs (bridge.effectiveBpm()), advanced ? 1 : 0);
     const auto hintColour = juce::Colour (advanced ? 0xffe74c3c : 0xff3498db);
     const std::pair<juce::Label*, double> hints[] { { &attackHintLabel, suggested.attack },
                                                     { &holdHintLabel, suggested.hold },
@@ -209,21 +195,24 @@ void SorvanelExpanderAudioProcessorEditor::timerCallback()
     }
 
     // 11. Tempo box: never overwrite what the user is typing.
-    if (proc.getTempo().isFreeMode())
+    const bool manualTempo = bridge.tempoIsManual();
+    if (manualTempo)
     {
         if (! bpmEditor.hasKeyboardFocus (true))
-            bpmEditor.setText (tempoFieldText (proc.getTempo().manualBpm()), false);
+            bpmEditor.setText (tempoFieldText (bridge.manualBpm()), false);
     }
     else
-        bpmEditor.setText (tempoFieldText (proc.getTempo().hostBpm()), false);
+        bpmEditor.setText (tempoFieldText (bridge.hostBpm()), false);
 
-    // 12-13. Tempo source.
-    if (proc.getTempo().takeTempoModeChange())
+    // 12-13. Tempo source: a switch from the button or from host automation of the sync raises
+    // the change, which is taken every tick; a restored state switches it without.
+    if (bridge.takeTempoModeChange() || manualTempo != shownTempoManual)
     {
-        applyTempoSourceAppearance (proc.getTempo().isFreeMode());
+        shownTempoManual = manualTempo;
+        applyTempoSourceAppearance (manualTempo);
         repaint();
     }
-    tempoSourceButton.setEnabled (parameterValue ("bpmSync") < 0.5f);
+    tempoSourceButton.setEnabled (parameterValue (paramids::bpmSync) < 0.5f);
 
     // 14. Physics controls, about once a second.
     if (++physicsCheckCounter >= 60)
@@ -240,18 +229,18 @@ void SorvanelExpanderAudioProcessorEditor::timerCallback()
     }
 
     // 16. Makeup under automatic gain.
-    if (parameterValue ("autoGain") >= 0.5f)
+    if (parameterValue (paramids::autoGain) >= 0.5f)
     {
         makeupSlider.setEnabled (false);
         makeupSlider.setAlpha (0.6f);
-        makeupSlider.setValue (proc.getAutoAnalysis().effectiveMakeupDb(), juce::dontSendNotification);
+        makeupSlider.setValue (bridge.effectiveMakeupDb(), juce::dontSendNotification);
     }
     else
     {
         // Leaving automatic gain: the knob showed the automatic value without writing it, so bring
         // it back to the parameter, or the next edit or range link would start from a stale value.
         if (! makeupSlider.isEnabled())
-            makeupSlider.setValue (parameterValue ("makeupGain"), juce::dontSendNotification);
+            makeupSlider.setValue (parameterValue (paramids::makeupGain), juce::dontSendNotification);
         makeupSlider.setEnabled (true);
         makeupSlider.setAlpha (1.0f);
     }
@@ -263,9 +252,9 @@ void SorvanelExpanderAudioProcessorEditor::timerCallback()
         b->setColour (juce::TextButton::buttonColourId, idleFace);
         b->setColour (juce::TextButton::textColourOffId, juce::Colours::lightgrey);
     }
-    if (parameterValue ("autoThreshold") >= 0.5f)
+    if (parameterValue (paramids::autoThreshold) >= 0.5f)
     {
-        const bool intelligent = parameterValue ("intAuto") >= 0.5f;
+        const bool intelligent = parameterValue (paramids::intAuto) >= 0.5f;
         auto& active = intelligent ? intAutoButton : autoThresholdButton;
         const double t = juce::Time::getMillisecondCounterHiRes();
         const auto pulse = (float) ((std::sin (t * 0.005) * 0.5 + 0.5) * 0.3);
@@ -275,7 +264,7 @@ void SorvanelExpanderAudioProcessorEditor::timerCallback()
     }
 
     // 18. Lookahead switch.
-    const bool lookaheadOn = parameterValue ("lookahead") >= 0.5f;
+    const bool lookaheadOn = parameterValue (paramids::lookahead) >= 0.5f;
     lookaheadButton.setToggleState (lookaheadOn, juce::dontSendNotification);
     const auto lookaheadFace = lookaheadOn ? juce::Colour (0xff00b4dc) : idleFace;
     const auto lookaheadText = lookaheadOn ? juce::Colours::black : juce::Colours::lightgrey;
@@ -285,9 +274,9 @@ void SorvanelExpanderAudioProcessorEditor::timerCallback()
     lookaheadButton.setColour (juce::TextButton::textColourOnId, lookaheadText);
 
     // 19. Knee glow, drawn on the knee knob.
-    const bool kneeGlow = proc.getViewOptions().kneeGlowEnabled.load();
+    const bool kneeGlow = bridge.viewOptions().kneeGlowEnabled.load();
     const int glowMode = kneeGlow ? 2 : 0;
-    const float glowIntensity = kneeGlow ? proc.getDisplayFeeds().kneeGlowLevel() : 0.0f;
+    const float glowIntensity = kneeGlow ? bridge.kneeGlowLevel() : 0.0f;
     if (kneeSlider.glowMode != glowMode || kneeSlider.glowIntensity != glowIntensity)
     {
         kneeSlider.glowMode = glowMode;
@@ -323,9 +312,9 @@ juce::RectangleList<int> SorvanelExpanderAudioProcessorEditor::changedDisplayReg
     // The display: its points, the threshold, the output estimate's inputs and the view options.
     auto read = [] (const std::atomic<float>* value) { return value != nullptr ? value->load() : 0.0f; };
     const auto& p = displayParameterValues;
-    const float makeup = read (p.autoGain) >= 0.5f ? processorRef.getAutoAnalysis().effectiveMakeupDb() : read (p.makeupGain);
+    const float makeup = read (p.autoGain) >= 0.5f ? bridge.effectiveMakeupDb() : read (p.makeupGain);
     int options = 0;
-    for (const bool option : { (bool) processorRef.getViewOptions().ecoMode, waveformFrozen, showWaveformBarsFlag, showExpCurveFlag,
+    for (const bool option : { (bool) bridge.viewOptions().ecoMode, waveformFrozen, showWaveformBarsFlag, showExpCurveFlag,
                                showOutCurveFlag, clampWaveformsFlag, glowEnabledFlag,
                                ! gainBuffer.empty() && gainBuffer.size() == waveformBuffer.size() })
         options = 2 * options + (option ? 1 : 0);
@@ -390,7 +379,7 @@ void SorvanelExpanderAudioProcessorEditor::deliverPendingChanges()
 
 void SorvanelExpanderAudioProcessorEditor::handleParameterChange (const juce::String& parameterID, float newValue)
 {
-    if (parameterID == "noteGrid")
+    if (parameterID == paramids::noteGrid)
     {
         noteGridEnabled = newValue > 0.5f;
         noteGridButton.setToggleState (noteGridEnabled, juce::dontSendNotification);
@@ -403,12 +392,12 @@ void SorvanelExpanderAudioProcessorEditor::handleParameterChange (const juce::St
             knob->snapToNoteGrid = noteGridEnabled;
         repaint();
     }
-    else if (parameterID == "holdBypass")
+    else if (parameterID == paramids::holdBypass)
     {
         holdSlider.repaint();
         shownHoldOutOfAction = applyHoldCaptionRule();
     }
-    else if (parameterID == "range")
+    else if (parameterID == paramids::range)
     {
         // lastRangeValue already holds the range the editor opened with, so the first change is a
         // real move and is linked like any other (dropping it would leave the output unbalanced).
@@ -416,35 +405,35 @@ void SorvanelExpanderAudioProcessorEditor::handleParameterChange (const juce::St
 
         // A state, preset or A/B slot brings its own makeup along with its range: the link
         // follows moves of the range from there on, not the install itself.
-        if (const int installs = processorRef.treeInstallCount.load(); installs != seenTreeInstalls)
+        if (const int installs = bridge.treeInstallCount(); installs != seenTreeInstalls)
         {
             seenTreeInstalls = installs;
-            lastRangeValue = processorRef.rangeOfLastInstall.load();
+            lastRangeValue = bridge.rangeOfLastInstall();
         }
 
-        if (linkToggle.isOn && parameterValue ("autoGain") < 0.5f)
+        if (linkToggle.isOn && parameterValue (paramids::autoGain) < 0.5f)
         {
             // The knob holds the newest manual makeup (its write may still be on its way), unless it
             // is still showing the automatic value from before auto gain went off.
-            const double makeup = makeupSlider.isEnabled() ? makeupSlider.getValue() : parameterValue ("makeupGain");
+            const double makeup = makeupSlider.isEnabled() ? makeupSlider.getValue() : parameterValue (paramids::makeupGain);
             makeupSlider.setValue (makeup - (newValue - lastRangeValue), juce::sendNotificationAsync);
         }
         lastRangeValue = newValue;
     }
-    else if (parameterID == "bpmSync")
+    else if (parameterID == paramids::bpmSync)
     {
         passNoteGridInputs();
         // The lamp mirrors the parameter, also when the host or a preset switches it.
         bpmSyncScrew.lit = newValue >= 0.5f;
         bpmSyncScrew.repaint();
     }
-    else if (parameterID == "bpmSyncMode")
+    else if (parameterID == paramids::bpmSyncMode)
         updateBpmSyncModeButton();
 }
 
 void SorvanelExpanderAudioProcessorEditor::passNoteGridInputs()
 {
-    const double tempo = processorRef.getEffectiveBPM();
+    const double tempo = bridge.effectiveBpm();
     const std::tuple<CustomSlider*, bool, bool> knobs[] { { &attackSlider, attackDotted, attackTriplet },
                                                           { &holdSlider, holdDotted, holdTriplet },
                                                           { &releaseSlider, releaseDotted, releaseTriplet } };
@@ -462,7 +451,7 @@ void SorvanelExpanderAudioProcessorEditor::passNoteGridInputs()
 void SorvanelExpanderAudioProcessorEditor::updatePhysicsControlsAvailability()
 {
     float normalised = 0.0f;
-    if (auto* mode = processorRef.parameters.getParameter ("physicsMode"))
+    if (auto* mode = bridge.parameters().getParameter (paramids::physicsMode))
         normalised = mode->getValue();
     const bool standard = (int) (normalised * 3.0f + 0.5f) == 0;
 
@@ -476,7 +465,7 @@ void SorvanelExpanderAudioProcessorEditor::updatePhysicsControlsAvailability()
 
 void SorvanelExpanderAudioProcessorEditor::updateBpmSyncModeButton()
 {
-    bpmSyncScrew.lit = parameterValue ("bpmSync") >= 0.5f;
+    bpmSyncScrew.lit = parameterValue (paramids::bpmSync) >= 0.5f;
     bpmSyncScrew.repaint();
 
     if (assistExpanded)
@@ -484,7 +473,7 @@ void SorvanelExpanderAudioProcessorEditor::updateBpmSyncModeButton()
         assistButton.setVisible (false);
         normalModeButton.setVisible (true);
         advancedModeButton.setVisible (true);
-        const bool advanced = (int) parameterValue ("bpmSyncMode") == 1;
+        const bool advanced = (int) parameterValue (paramids::bpmSyncMode) == 1;
         normalModeButton.setColour (juce::TextButton::buttonColourId, juce::Colour (advanced ? 0xff4a4a5a : 0xff3498db));
         advancedModeButton.setColour (juce::TextButton::buttonColourId, juce::Colour (advanced ? 0xffe74c3c : 0xff5a4a4a));
     }
@@ -509,7 +498,7 @@ void SorvanelExpanderAudioProcessorEditor::applyTempoSourceAppearance (bool free
 bool SorvanelExpanderAudioProcessorEditor::applyHoldCaptionRule()
 {
     const bool holdOutOfAction = (holdSlider.snapToNoteGrid && holdSlider.getValue() <= holdSlider.getMinimum())
-                                 || parameterValue ("holdBypass") >= 0.5f;
+                                 || parameterValue (paramids::holdBypass) >= 0.5f;
     holdLabel.setColour (juce::Label::textColourId, holdOutOfAction ? juce::Colour (0xff838383) : juce::Colours::lightgrey);
     return holdOutOfAction;
 }

@@ -1,6 +1,7 @@
 #include "NoteValueSelector.h"
 
 #include "controls/FontHelpers.h"
+#include "dsp/NoteValues.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,9 +11,8 @@ using SorvanelFonts::FontOptions;
 NoteValueSelector::NoteValueSelector (std::function<void (float)> onSelect) : onNoteSelected (std::move (onSelect))
 {
     bpm = 120.0f;
-    noteValues = { { "1/512", 0.0078125f }, { "1/256", 0.015625f }, { "1/128", 0.03125f }, { "1/64", 0.0625f },
-                   { "1/32", 0.125f },      { "1/16", 0.25f },      { "1/8", 0.5f },       { "1/4", 1.0f },
-                   { "1/2", 2.0f },         { "1/1", 4.0f } };
+    for (const auto& note : notes::table)
+        noteValues.push_back ({ juce::String (note.name), note.beats });
 
     for (size_t i = 0; i < noteValues.size(); ++i)
     {

@@ -2,6 +2,7 @@
 #include "NoteValueSelector.h"
 
 #include "controls/FontHelpers.h"
+#include "processor/PluginProcessor.h"
 #include "controls/StillComponentCache.h"
 
 #if SORVANEL_HAS_IMAGES
@@ -31,26 +32,27 @@ void styleCaption (juce::Label& label, const juce::String& text, float height, j
 } // namespace
 
 SorvanelExpanderAudioProcessorEditor::SorvanelExpanderAudioProcessorEditor (SorvanelExpanderAudioProcessor& p)
-    : juce::AudioProcessorEditor (p), processorRef (p)
+    : juce::AudioProcessorEditor (p), processorRef (p), bridge (p)
 {
     // 1-2. Members start from what the processor holds.
-    showExpCurveFlag = processorRef.getViewOptions().showExpCurve;
-    showOutCurveFlag = processorRef.getViewOptions().showOutCurve;
-    showDirtEffectFlag = processorRef.getViewOptions().showDirtEffect;
-    glowEnabledFlag = processorRef.getViewOptions().glowEnabled;
+    const auto& options = bridge.viewOptions();
+    showExpCurveFlag = options.showExpCurve;
+    showOutCurveFlag = options.showOutCurve;
+    showDirtEffectFlag = options.showDirtEffect;
+    glowEnabledFlag = options.glowEnabled;
     modernSliderLookAndFeel.setDirtEffectEnabled (showDirtEffectFlag);
-    noteGridEnabled = parameterValue ("noteGrid") > 0.5f;
+    noteGridEnabled = parameterValue (paramids::noteGrid) > 0.5f;
 
     // 3. Knobs, screws, readouts, selector, note controls, switches, tempo entry, link.
     configureControls();
 
     // 4. The range-output link listens to range.
-    processorRef.parameters.addParameterListener ("range", this);
-    lastRangeValue = parameterValue ("range");
-    seenTreeInstalls = processorRef.treeInstallCount.load();
+    bridge.parameters().addParameterListener (paramids::range, this);
+    lastRangeValue = parameterValue (paramids::range);
+    seenTreeInstalls = bridge.treeInstallCount();
 
     // 5. Mode and automation buttons, attachments, oversampling switch and preset bar.
-    auto& apvts = processorRef.parameters;
+    auto& apvts = bridge.parameters();
     styleTextButton (assistButton, metallicModeButtonLookAndFeel, juce::Colour (0xff2d8659));
     assistButton.setButtonText ("ASSIST");
     addAndMakeVisible (assistButton);
@@ -78,29 +80,29 @@ SorvanelExpanderAudioProcessorEditor::SorvanelExpanderAudioProcessorEditor (Sorv
     styleTextButton (lookaheadButton, metallicModeButtonLookAndFeel, automationFace, automationText);
     lookaheadButton.setButtonText ("LOOKAHEAD");
     lookaheadButton.setClickingTogglesState (true);
-    lookaheadButton.setToggleState (parameterValue ("lookahead") > 0.5f, juce::dontSendNotification);
+    lookaheadButton.setToggleState (parameterValue (paramids::lookahead) > 0.5f, juce::dontSendNotification);
     addAndMakeVisible (lookaheadButton);
 
-    thresholdAttachment = std::make_unique<SliderAttachment> (apvts, "threshold", thresholdFader);
-    ratioAttachment = std::make_unique<SliderAttachment> (apvts, "ratio", ratioSlider);
-    attackAttachment = std::make_unique<SliderAttachment> (apvts, "attack", attackSlider);
-    releaseAttachment = std::make_unique<SliderAttachment> (apvts, "release", releaseSlider);
-    holdAttachment = std::make_unique<SliderAttachment> (apvts, "hold", holdSlider);
-    kneeAttachment = std::make_unique<SliderAttachment> (apvts, "knee", kneeSlider);
-    rangeAttachment = std::make_unique<SliderAttachment> (apvts, "range", rangeSlider);
-    forceAttachment = std::make_unique<SliderAttachment> (apvts, "forceMultiplier", forceSlider);
-    dampingAttachment = std::make_unique<SliderAttachment> (apvts, "damping", dampingSlider);
-    makeupAttachment = std::make_unique<SliderAttachment> (apvts, "makeupGain", makeupSlider);
-    tiltAttachment = std::make_unique<SliderAttachment> (apvts, "tilt", tiltSlider);
-    inputAttachment = std::make_unique<SliderAttachment> (apvts, "inputGain", inputSlider);
-    outputAttachment = std::make_unique<SliderAttachment> (apvts, "outputGain", outputSlider);
-    mixAttachment = std::make_unique<SliderAttachment> (apvts, "mix", mixSlider);
-    safetyAttachment = std::make_unique<SliderAttachment> (apvts, "safety", safetySlider);
-    stabilityAttachment = std::make_unique<SliderAttachment> (apvts, "stability", stabilityScrew);
-    scHpfAttachment = std::make_unique<SliderAttachment> (apvts, "scHPF", scHpfScrew);
-    physicsModeAttachment = std::make_unique<ComboBoxAttachment> (apvts, "physicsMode", physicsModeBox);
-    bypassAttachment = std::make_unique<ButtonAttachment> (apvts, "bypass", bypassButton);
-    autoGainAttachment = std::make_unique<ButtonAttachment> (apvts, "autoGain", autoGainButton);
+    thresholdAttachment = std::make_unique<SliderAttachment> (apvts, paramids::threshold, thresholdFader);
+    ratioAttachment = std::make_unique<SliderAttachment> (apvts, paramids::ratio, ratioSlider);
+    attackAttachment = std::make_unique<SliderAttachment> (apvts, paramids::attack, attackSlider);
+    releaseAttachment = std::make_unique<SliderAttachment> (apvts, paramids::release, releaseSlider);
+    holdAttachment = std::make_unique<SliderAttachment> (apvts, paramids::hold, holdSlider);
+    kneeAttachment = std::make_unique<SliderAttachment> (apvts, paramids::knee, kneeSlider);
+    rangeAttachment = std::make_unique<SliderAttachment> (apvts, paramids::range, rangeSlider);
+    forceAttachment = std::make_unique<SliderAttachment> (apvts, paramids::forceMultiplier, forceSlider);
+    dampingAttachment = std::make_unique<SliderAttachment> (apvts, paramids::damping, dampingSlider);
+    makeupAttachment = std::make_unique<SliderAttachment> (apvts, paramids::makeupGain, makeupSlider);
+    tiltAttachment = std::make_unique<SliderAttachment> (apvts, paramids::tilt, tiltSlider);
+    inputAttachment = std::make_unique<SliderAttachment> (apvts, paramids::inputGain, inputSlider);
+    outputAttachment = std::make_unique<SliderAttachment> (apvts, paramids::outputGain, outputSlider);
+    mixAttachment = std::make_unique<SliderAttachment> (apvts, paramids::mix, mixSlider);
+    safetyAttachment = std::make_unique<SliderAttachment> (apvts, paramids::safety, safetySlider);
+    stabilityAttachment = std::make_unique<SliderAttachment> (apvts, paramids::stability, stabilityScrew);
+    scHpfAttachment = std::make_unique<SliderAttachment> (apvts, paramids::scHPF, scHpfScrew);
+    physicsModeAttachment = std::make_unique<ComboBoxAttachment> (apvts, paramids::physicsMode, physicsModeBox);
+    bypassAttachment = std::make_unique<ButtonAttachment> (apvts, paramids::bypass, bypassButton);
+    autoGainAttachment = std::make_unique<ButtonAttachment> (apvts, paramids::autoGain, autoGainButton);
 
     // The HPF screw's own range, and its return to 0 (the stability screw gets its default from
     // its attachment).
@@ -110,7 +112,7 @@ SorvanelExpanderAudioProcessorEditor::SorvanelExpanderAudioProcessorEditor (Sorv
     oversamplingButton.setButtonText ("OVERSAMP");
     oversamplingButton.setClickingTogglesState (true);
     oversamplingButton.setLookAndFeel (&toggleButtonLookAndFeel);
-    if (auto* os = apvts.getParameter ("oversampling"))
+    if (auto* os = apvts.getParameter (paramids::oversampling))
         oversamplingButton.setToggleState (os->getValue() > 0.5f, juce::dontSendNotification);
     addAndMakeVisible (oversamplingButton);
     styleCaption (oversamplingCaption, "OVERSAMP 4x", 11.0f, juce::Colours::white, false, juce::Justification::centredLeft);
@@ -121,10 +123,10 @@ SorvanelExpanderAudioProcessorEditor::SorvanelExpanderAudioProcessorEditor (Sorv
     installPresetBarHandlers();
 
     // 6. Listeners for the parameters that change other controls.
-    for (auto* id : { "noteGrid", "holdBypass", "bpmSync", "bpmSyncMode" })
+    for (auto* id : { paramids::noteGrid, paramids::holdBypass, paramids::bpmSync, paramids::bpmSyncMode })
         apvts.addParameterListener (id, this);
     greenCurveOffset = 0.0f;
-    clampWaveformsFlag = parameterValue ("clampWaveforms") > 0.5f;
+    clampWaveformsFlag = parameterValue (paramids::clampWaveforms) > 0.5f;
 
     // 7. Window.
     setSize (900, 720);
@@ -141,7 +143,7 @@ SorvanelExpanderAudioProcessorEditor::SorvanelExpanderAudioProcessorEditor (Sorv
 
     // 9-10. Images and the waveform view.
     decodeImages();
-    showWaveformBarsFlag = processorRef.getViewOptions().showWaveformBars;
+    showWaveformBarsFlag = bridge.viewOptions().showWaveformBars;
 
     // Captions, buttons and selectors change only when they repaint themselves: each keeps its
     // picture, so a paint of the window copies them. (Not the two readouts, new every tick.)
@@ -166,10 +168,10 @@ SorvanelExpanderAudioProcessorEditor::~SorvanelExpanderAudioProcessorEditor()
              &thresholdReadout, &gainReadout })
         c->setLookAndFeel (nullptr);
 
-    processorRef.getPresetManager().removeListener (this);
+    bridge.presets().removeListener (this);
 
-    for (auto* id : { "noteGrid", "holdBypass", "range", "bpmSync", "bpmSyncMode" })
-        processorRef.parameters.removeParameterListener (id, this);
+    for (auto* id : listenedIds)
+        bridge.parameters().removeParameterListener (id, this);
 
     stopTimer();
 
@@ -230,7 +232,7 @@ void SorvanelExpanderAudioProcessorEditor::configureControls()
     setupKnob (holdSlider, holdLabel, "HOLD");
     holdSlider.altClickValue = 125.0f;
     holdSlider.altClickEnabled = true;
-    holdSlider.toggleParameter = dynamic_cast<juce::AudioParameterBool*> (processorRef.parameters.getParameter ("holdBypass"));
+    holdSlider.toggleParameter = dynamic_cast<juce::AudioParameterBool*> (bridge.parameters().getParameter (paramids::holdBypass));
     setupKnob (kneeSlider, kneeLabel, "KNEE");
     kneeSlider.altClickValue = 2.0f;
     kneeSlider.altClickEnabled = true;
@@ -322,7 +324,7 @@ void SorvanelExpanderAudioProcessorEditor::configureControls()
     noteGridButton.setButtonText ("NOTE GRID");
     noteGridButton.setClickingTogglesState (true);
     noteGridButton.setLookAndFeel (&toggleButtonLookAndFeel);
-    noteGridEnabled = parameterValue ("noteGrid") > 0.5f;
+    noteGridEnabled = parameterValue (paramids::noteGrid) > 0.5f;
     noteGridButton.setToggleState (noteGridEnabled, juce::dontSendNotification);
     addAndMakeVisible (noteGridButton);
     styleCaption (noteGridCaption, "NOTE GRID", 11.0f, juce::Colours::white, false, juce::Justification::centredLeft);
@@ -340,18 +342,19 @@ void SorvanelExpanderAudioProcessorEditor::configureControls()
     bpmEditor.setColour (juce::TextEditor::textColourId, juce::Colour (0xffe0f0ff));
     bpmEditor.setColour (juce::TextEditor::outlineColourId, juce::Colour (0xff505050));
     bpmEditor.setColour (juce::TextEditor::highlightColourId, juce::Colour (0xff00a8ff));
-    bpmEditor.setText (tempoFieldText (processorRef.getTempo().manualBpm()), false);
+    bpmEditor.setText (tempoFieldText (bridge.manualBpm()), false);
     addAndMakeVisible (bpmEditor);
 
     tempoSourceButton.setLookAndFeel (&metallicModeButtonLookAndFeel);
     tempoSourceButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
-    applyTempoSourceAppearance (processorRef.getTempo().isFreeMode());
+    shownTempoManual = bridge.tempoIsManual();
+    applyTempoSourceAppearance (shownTempoManual);
     addAndMakeVisible (tempoSourceButton);
 
     linkToggle.offText = "LINK";
     linkToggle.onText = "LINK";
     linkToggle.onColour = juce::Colour (0xff4caf50);
-    linkToggle.isOn = parameterValue ("rangeOutputLink") > 0.5f;
+    linkToggle.isOn = parameterValue (paramids::rangeOutputLink) > 0.5f;
     if (linkToggle.isOn)
     {
         linkToggle.targetValue = 1.0f;
@@ -452,19 +455,19 @@ void SorvanelExpanderAudioProcessorEditor::decodeImages()
 
 float SorvanelExpanderAudioProcessorEditor::parameterValue (const juce::String& id) const
 {
-    if (auto* value = processorRef.parameters.getRawParameterValue (id))
+    if (auto* value = bridge.parameters().getRawParameterValue (id))
         return value->load();
     return 0.0f;
 }
 
 void SorvanelExpanderAudioProcessorEditor::writeParameter (const juce::String& id, float valueInRange)
 {
-    if (auto* param = processorRef.parameters.getParameter (id))
+    if (auto* param = bridge.parameters().getParameter (id))
         param->setValueNotifyingHost (param->convertTo0to1 (valueInRange));
 }
 
 void SorvanelExpanderAudioProcessorEditor::writeNormalised (const juce::String& id, float normalised)
 {
-    if (auto* param = processorRef.parameters.getParameter (id))
+    if (auto* param = bridge.parameters().getParameter (id))
         param->setValueNotifyingHost (normalised);
 }

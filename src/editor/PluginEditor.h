@@ -8,7 +8,9 @@
 #include "controls/ScrewButton.h"
 #include "controls/ScrewSlider.h"
 #include "presets/PresetManager.h"
-#include "processor/PluginProcessor.h"
+#include "processor/EditorBridge.h"
+#include "processor/ParameterIds.h"
+#include "processor/ViewOptions.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,6 +22,7 @@
 #include <vector>
 
 class NoteValueSelector;
+class SorvanelExpanderAudioProcessor;
 
 /**
     The plug-in's window: a fixed-layout hardware panel of 900 x 720, resizable to 1350 x 1080 at
@@ -57,15 +60,13 @@ public:
     void presetListChanged() override;
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
+    // The operations named by the editor's design, public as such.
     void setupKnob (juce::Slider& slider, juce::Label& label, const juce::String& name);
     void updatePhysicsControlsAvailability();
     void updateBpmSyncModeButton();
     void toggleWaveformFreeze();
     void drawWaveform (juce::Graphics& g, juce::Rectangle<float> bounds);
     void drawExpansionCurve (juce::Graphics& g, juce::Rectangle<float> bounds, float opacity = 1.0f);
-    /** The highest y the transfer curve can reach in bounds with the given range: the output is
-        at most the input, at most 0 dB, plus the range. */
-    static float transferCurveTop (juce::Rectangle<float> bounds, float rangeDb);
     float calculateKneeExpansion (float inputDb, float threshold, float ratio, float knee, float range) const;
     void drawInputMeter (juce::Graphics& g, juce::Rectangle<float> bounds);
     void drawMeter (juce::Graphics& g, juce::Rectangle<float> bounds, float value);
@@ -76,13 +77,22 @@ public:
     void updateAbStatusLabel();
     void showNoteSelector (juce::Component* anchor, std::function<void (float)> onSelect);
 
+private:
+    friend struct EditorInspector; // white-box access for the test suite
+
+    /** The highest y the transfer curve can reach in bounds with the given range: the output is
+        at most the input, at most 0 dB, plus the range. */
+    static float transferCurveTop (juce::Rectangle<float> bounds, float rangeDb);
+
     /** Where paint() draws the waveform display: inside displayArea, clear of the meters. */
     juce::Rectangle<float> displayBounds() const;
 
     /** The refresh interval: 50 ms in eco mode, else 16 ms. */
-    int refreshIntervalMs() const noexcept { return processorRef.getViewOptions().ecoMode ? 50 : 16; }
+    int refreshIntervalMs() const noexcept { return bridge.viewOptions().ecoMode ? 50 : 16; }
 
+    // The processor only builds the bridge; everything the editor sees and does goes through it.
     SorvanelExpanderAudioProcessor& processorRef;
+    EditorBridge bridge;
 
     //==============================================================================================
     // Components. Each attachment is declared after the component it binds, so it goes first.
@@ -244,8 +254,8 @@ public:
     struct DisplayParameterValues
     {
         explicit DisplayParameterValues (juce::AudioProcessorValueTreeState& apvts)
-            : makeupGain (apvts.getRawParameterValue ("makeupGain")), mix (apvts.getRawParameterValue ("mix")),
-              outputGain (apvts.getRawParameterValue ("outputGain")), autoGain (apvts.getRawParameterValue ("autoGain"))
+            : makeupGain (apvts.getRawParameterValue (paramids::makeupGain)), mix (apvts.getRawParameterValue (paramids::mix)),
+              outputGain (apvts.getRawParameterValue (paramids::outputGain)), autoGain (apvts.getRawParameterValue (paramids::autoGain))
         {
         }
 
@@ -293,10 +303,12 @@ public:
     void drawDirtLayer (juce::Graphics& g, int w, int h);
     /** The input level in dB as the readouts and the hold show it. */
     float currentInputLevelDb() const;
+    /** The size of the engines' gain, in dB, as the readout and the gain meter show it. */
+    float currentGainMagnitudeDb() const;
     /** What the tempo field shows for a stored tempo (one nothing can use as the fallback). */
     static juce::String tempoFieldText (double bpm);
 
-    DisplayParameterValues displayParameterValues { processorRef.parameters };
+    DisplayParameterValues displayParameterValues { bridge.parameters() };
     PaintFonts paintFonts;
     std::vector<CurveYResult> curveYResults; // per call of drawWaveform; capacity kept
     juce::Path scratchPath;                  // reused for lines, ellipses, rectangles and the transfer curve
@@ -351,6 +363,7 @@ public:
         std::vector<std::pair<juce::Image, juce::Rectangle<int>>> pieces; // what is copied, and where
     };
     std::array<MeterLayer, 4> meterLayers; // the input meter's two, then the gain meter's
+    struct MeterPainter; // the parts both meters share (EditorMeters.cpp)
     void drawMeterLayer (juce::Graphics& g, MeterLayer& layer, juce::Rectangle<float> bounds,
                          const std::function<void (juce::Graphics&)>& paintLayer);
 
@@ -378,7 +391,6 @@ public:
     // End of display, meters and panel painting.
     //==============================================================================================
 
-private:
     // Construction steps, each in the file of its concern.
     void configureControls();
     void installControlHandlers();
@@ -403,12 +415,13 @@ private:
         std::atomic<bool> pending { false };
         std::atomic<float> value { 0.0f };
     };
-    static constexpr const char* listenedIds[] { "range", "noteGrid", "holdBypass", "bpmSync", "bpmSyncMode" };
+    static constexpr const char* listenedIds[] { paramids::range, paramids::noteGrid, paramids::holdBypass, paramids::bpmSync, paramids::bpmSyncMode };
     std::array<PendingChange, 5> pendingChanges;
     std::atomic<bool> anyPendingChange { false };
     void deliverPendingChanges();
 
     bool firstTickDone = false;
+    bool shownTempoManual = false; // the tempo source the last tick showed
 
     // What the window showed after the last tick that repainted it: a tick repaints only what has
     // changed since, so an editor whose host is stopped costs next to nothing.
@@ -438,8 +451,6 @@ private:
 
     // A popup closed from inside its own click waits here until that click's dispatch is over.
     std::unique_ptr<NoteValueSelector> retiredNoteSelector;
-
-    friend struct EditorInspector; // white-box access for the test suite
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SorvanelExpanderAudioProcessorEditor)
 };

@@ -17,13 +17,13 @@ class AbComparison : public PresetBarFixture
 protected:
     void toggleAb()
     {
-        editor->abCompareButton.triggerClick();
+        inspect (*editor).abCompareButton().triggerClick();
         pump();
     }
 
     // The swap is called straight after a knob change, before the parameter tree's own timer
     // could have caught up with the new value: the A/B code has to see it anyway.
-    void swap() { editor->abSwapButton.onClick(); }
+    void swap() { inspect (*editor).abSwapButton().onClick(); }
 
     PresetManager::AbTestState& record() { return library().abTestState; }
 };
@@ -31,25 +31,25 @@ protected:
 TEST_F (AbComparison, SwitchingOnTakesSlotAAndShowsTheSwapControls)
 {
     auto& e = openWithLibrary();
-    EXPECT_FALSE (e.abSwapButton.isVisible());
-    EXPECT_FALSE (e.abStatusLabel.isVisible());
+    EXPECT_FALSE (inspect (e).abSwapButton().isVisible());
+    EXPECT_FALSE (inspect (e).abStatusLabel().isVisible());
 
     set ("threshold", -25.0f); // not yet in the parameter tree when A/B is switched on
     toggleAb();
 
-    EXPECT_TRUE (e.abModeEnabled);
-    EXPECT_TRUE (e.abCompareButton.getToggleState());
-    EXPECT_EQ (buttonColour (e.abCompareButton), Colour (0xff4a9eff));
+    EXPECT_TRUE (inspect (e).abModeEnabled());
+    EXPECT_TRUE (inspect (e).abCompareButton().getToggleState());
+    EXPECT_EQ (buttonColour (inspect (e).abCompareButton()), Colour (0xff4a9eff));
     // What shows is blue: a toggled-on button is drawn with its "on" colour.
-    const auto face = e.abCompareButton.createComponentSnapshot (e.abCompareButton.getLocalBounds(), true, 1.0f)
-                          .getPixelAt (3, e.abCompareButton.getHeight() / 2);
+    const auto face = inspect (e).abCompareButton().createComponentSnapshot (inspect (e).abCompareButton().getLocalBounds(), true, 1.0f)
+                          .getPixelAt (3, inspect (e).abCompareButton().getHeight() / 2);
     EXPECT_GT (face.getBlue(), face.getRed() + 60) << face.toDisplayString (true);
-    EXPECT_TRUE (e.abSwapButton.isVisible());
-    EXPECT_TRUE (e.abStatusLabel.isVisible());
-    EXPECT_EQ (e.abSwapButton.getBounds(), juce::Rectangle<int> (311, 35, 40, 20));
-    EXPECT_EQ (e.abStatusLabel.getBounds(), juce::Rectangle<int> (356, 35, 50, 20));
-    EXPECT_EQ (e.abStatusLabel.getText(), "A: Current State");
-    EXPECT_EQ (textColour (e.abStatusLabel), Colour (0xff00ff00));
+    EXPECT_TRUE (inspect (e).abSwapButton().isVisible());
+    EXPECT_TRUE (inspect (e).abStatusLabel().isVisible());
+    EXPECT_EQ (inspect (e).abSwapButton().getBounds(), juce::Rectangle<int> (311, 35, 40, 20));
+    EXPECT_EQ (inspect (e).abStatusLabel().getBounds(), juce::Rectangle<int> (356, 35, 50, 20));
+    EXPECT_EQ (inspect (e).abStatusLabel().getText(), "A: Current State");
+    EXPECT_EQ (textColour (inspect (e).abStatusLabel()), Colour (0xff00ff00));
 
     EXPECT_TRUE (record().active);
     EXPECT_TRUE (record().hasSlotA);
@@ -64,7 +64,7 @@ TEST_F (AbComparison, SlotANamesTheLoadedPreset)
     auto& e = openWithLibrary();
     ASSERT_TRUE (library().loadPreset ("02 FAT KICK NRM"));
     toggleAb();
-    EXPECT_EQ (e.abStatusLabel.getText(), "A: 02 FAT KICK NRM");
+    EXPECT_EQ (inspect (e).abStatusLabel().getText(), "A: 02 FAT KICK NRM");
 }
 
 TEST_F (AbComparison, SwapsCarryEachSlotsOwnChanges)
@@ -81,18 +81,18 @@ TEST_F (AbComparison, SwapsCarryEachSlotsOwnChanges)
     EXPECT_TRUE (record().hasSlotB);
     EXPECT_EQ (record().currentSlot, 1);
     EXPECT_FLOAT_EQ (treeValue (record().slotBState, "threshold"), -30.0f);
-    EXPECT_EQ (e.currentAbSlot, 1);
-    EXPECT_EQ (e.abStatusLabel.getText(), "B: Slot B");
-    EXPECT_EQ (textColour (e.abStatusLabel), Colour (0xffffff00));
+    EXPECT_EQ (inspect (e).currentAbSlot(), 1);
+    EXPECT_EQ (inspect (e).abStatusLabel().getText(), "B: Slot B");
+    EXPECT_EQ (textColour (inspect (e).abStatusLabel()), Colour (0xffffff00));
     EXPECT_EQ (library().getCurrentPresetName(), "Slot B");
-    EXPECT_EQ (e.presetComboBox.getText(), "Slot B");
-    EXPECT_EQ (e.presetComboBox.getSelectedId(), 0);
+    EXPECT_EQ (inspect (e).presetComboBox().getText(), "Slot B");
+    EXPECT_EQ (inspect (e).presetComboBox().getSelectedId(), 0);
 
     // Back to A: the value A had when A/B was switched on.
     swap();
     EXPECT_FLOAT_EQ (get ("threshold"), -20.0f);
-    EXPECT_EQ (e.abStatusLabel.getText(), "A: Current State");
-    EXPECT_EQ (textColour (e.abStatusLabel), Colour (0xff00ff00));
+    EXPECT_EQ (inspect (e).abStatusLabel().getText(), "A: Current State");
+    EXPECT_EQ (textColour (inspect (e).abStatusLabel()), Colour (0xff00ff00));
     EXPECT_EQ (library().getCurrentPresetName(), "Current State");
 
     // A change made on A survives two swaps, and one made on B comes back with B.
@@ -118,11 +118,11 @@ TEST_F (AbComparison, SwitchingOffEmptiesTheSlotsAndKeepsTheSettings)
     swap();
     toggleAb();
 
-    EXPECT_FALSE (e.abModeEnabled);
-    EXPECT_FALSE (e.abCompareButton.getToggleState());
-    EXPECT_EQ (buttonColour (e.abCompareButton), Colour (0xff555555));
-    EXPECT_FALSE (e.abSwapButton.isVisible());
-    EXPECT_FALSE (e.abStatusLabel.isVisible());
+    EXPECT_FALSE (inspect (e).abModeEnabled());
+    EXPECT_FALSE (inspect (e).abCompareButton().getToggleState());
+    EXPECT_EQ (buttonColour (inspect (e).abCompareButton()), Colour (0xff555555));
+    EXPECT_FALSE (inspect (e).abSwapButton().isVisible());
+    EXPECT_FALSE (inspect (e).abStatusLabel().isVisible());
 
     EXPECT_FALSE (record().active);
     EXPECT_FALSE (record().hasSlotA);
@@ -139,7 +139,7 @@ TEST_F (AbComparison, SwitchingOffEmptiesTheSlotsAndKeepsTheSettings)
     const auto before = get ("threshold");
     swap();
     EXPECT_FLOAT_EQ (get ("threshold"), before);
-    EXPECT_EQ (e.currentAbSlot, 1);
+    EXPECT_EQ (inspect (e).currentAbSlot(), 1);
 }
 
 TEST_F (AbComparison, LoadingAPresetInAbModeLeavesTheSlotsAlone)
@@ -159,7 +159,7 @@ TEST_F (AbComparison, LoadingAPresetInAbModeLeavesTheSlotsAlone)
     EXPECT_FLOAT_EQ (get ("threshold"), -22.0f);
     swap(); // to B again: its stored value, not the preset's
     EXPECT_FLOAT_EQ (get ("threshold"), -33.0f);
-    EXPECT_EQ (e.abStatusLabel.getText(), "B: Slot B");
+    EXPECT_EQ (inspect (e).abStatusLabel().getText(), "B: Slot B");
 }
 
 TEST_F (AbComparison, ANewEditorStartsWithAbOffAndItsFirstToggleStartsAfresh)
@@ -172,16 +172,16 @@ TEST_F (AbComparison, ANewEditorStartsWithAbOffAndItsFirstToggleStartsAfresh)
     ASSERT_TRUE (record().active); // the record outlives the editor
 
     auto& e = openWithLibrary();
-    EXPECT_FALSE (e.abModeEnabled);
-    EXPECT_FALSE (e.abSwapButton.isVisible());
-    EXPECT_FALSE (e.abStatusLabel.isVisible());
+    EXPECT_FALSE (inspect (e).abModeEnabled());
+    EXPECT_FALSE (inspect (e).abSwapButton().isVisible());
+    EXPECT_FALSE (inspect (e).abStatusLabel().isVisible());
 
     toggleAb();
-    EXPECT_TRUE (e.abModeEnabled);
+    EXPECT_TRUE (inspect (e).abModeEnabled());
     EXPECT_FALSE (record().hasSlotB);
     EXPECT_EQ (record().slotAName, "Slot B");
     EXPECT_FLOAT_EQ (treeValue (record().slotAState, "threshold"), -35.0f);
-    EXPECT_EQ (e.abStatusLabel.getText(), "A: Slot B");
+    EXPECT_EQ (inspect (e).abStatusLabel().getText(), "A: Slot B");
 }
 } // namespace
 
@@ -192,7 +192,7 @@ TEST_F (AbComparison, LoadsAndSwapsBringBackExactlyTheStoredTimesAndMakeup)
     set ("range", 6.0f);
     set ("makeupGain", -8.0f); // already the preset's: the load itself leaves the makeup alone
     set ("tilt", 50.0f);
-    e.linkToggle.triggerClick();
+    inspect (e).linkToggle().triggerClick();
     pump();
     ASSERT_EQ (get ("rangeOutputLink"), 1.0f);
 

@@ -36,12 +36,12 @@ TEST_F (MeterTest, InputMeterShowsNothingAtMinusFortyAndABlueBarAbove)
     auto& e = open();
     set ("threshold", -50.0f);
 
-    e.meterInputDb = -40.0f;
+    inspect (e).meterInputDb() = -40.0f;
     auto silent = drawInput();
     EXPECT_EQ (count (silent, barArea (by, by + bh), blue), 0);
     EXPECT_EQ (count (silent, barArea (by, by + bh), bright), 0);
 
-    e.meterInputDb = -20.0f; // half way: blue bar up to the middle, white marker on top of it
+    inspect (e).meterInputDb() = -20.0f; // half way: blue bar up to the middle, white marker on top of it
     auto half = drawInput();
     EXPECT_GT (count (half, barArea (inputRow (-20.0f) + 6, by + bh - 4), blue), 500);
     EXPECT_EQ (count (half, barArea (by + 4, inputRow (-20.0f) - 8), blue), 0);
@@ -49,19 +49,19 @@ TEST_F (MeterTest, InputMeterShowsNothingAtMinusFortyAndABlueBarAbove)
         << half.getPixelAt (bx + bw / 2, inputRow (-20.0f)).toString();
 
     // Above 0 dB the bar stays full, in orange.
-    e.meterInputDb = 6.0f;
+    inspect (e).meterInputDb() = 6.0f;
     auto over = drawInput();
     EXPECT_TRUE (orange (over.getPixelAt (bx + bw / 2, by + 40))) << over.getPixelAt (bx + bw / 2, by + 40).toString();
     EXPECT_TRUE (orange (over.getPixelAt (bx + bw / 2, by + bh - 10)));
 
-    e.meterInputDb = -10.0f; // v = 0.75: yellow
+    inspect (e).meterInputDb() = -10.0f; // v = 0.75: yellow
     EXPECT_TRUE (yellow (drawInput().getPixelAt (bx + bw / 2, by + 200)));
 }
 
 TEST_F (MeterTest, ThresholdMarkerOnlyFromMinusFortyUp)
 {
     auto& e = open();
-    e.meterInputDb = -80.0f;
+    inspect (e).meterInputDb() = -80.0f;
     const int x = bx + bw / 2;
 
     set ("threshold", -50.0f);
@@ -82,7 +82,7 @@ TEST_F (MeterTest, ThresholdMarkerOnlyFromMinusFortyUp)
 TEST_F (MeterTest, GainMeterFillsInOrangeAtTwentyDecibels)
 {
     auto& e = open();
-    e.meterPeak = 0.0f;
+    inspect (e).meterPeak() = 0.0f;
     const int x = bx + bw / 2;
 
     auto full = drawGain (20.0f);
@@ -100,14 +100,14 @@ TEST_F (MeterTest, GainMeterFillsInOrangeAtTwentyDecibels)
     EXPECT_TRUE (yellow (middle.getPixelAt (x, by + bh - 20)));
 
     // The held peak is a yellow-white marker at its level; it goes with the hold.
-    e.meterPeak = 15.0f;
-    e.meterPeakHold = 3;
+    inspect (e).meterPeak() = 15.0f;
+    inspect (e).meterPeakHold() = 3;
     auto peak = drawGain (0.0f);
     const int peakRow = by + bh - (int) (0.75f * bh);
     const auto centre = peak.getPixelAt (x, peakRow);
     EXPECT_TRUE (centre.getRed() > 200 && centre.getGreen() > 200) << centre.toString();
     EXPECT_TRUE (yellow (peak.getPixelAt (bx + 3, peakRow))) << peak.getPixelAt (bx + 3, peakRow).toString();
-    e.meterPeakHold = -1;
+    inspect (e).meterPeakHold() = -1;
     EXPECT_TRUE (ControlTest::sameImage (drawGain (0.0f), none));
 }
 } // namespace

@@ -30,27 +30,27 @@ int differingPixels (const juce::Image& a, const juce::Image& b, R area)
 TEST_F (EditorFixture, BeforeTheFirstTickOnlyTheBackgroundAndThePatch)
 {
     auto& e = open();
-    ASSERT_TRUE (e.imagesLoaded);
+    ASSERT_TRUE (inspect (e).imagesLoaded());
     auto before = paintOnly (e);
     EXPECT_EQ (before.getPixelAt (15, 12), Colour (0xff232d48));
     EXPECT_EQ (before.getPixelAt (450, 300), Colour (0xff1e2840)); // no display yet
     // No header image, no title: the header band is the plain base colour.
     EXPECT_EQ (count (before, {0, 0, 900, 70}, [] (Colour c) { return c != Colour (0xff232d48); }), 0);
-    EXPECT_TRUE (e.clampToggleArea.isEmpty());
-    EXPECT_TRUE (e.dirtToggleArea.isEmpty());
+    EXPECT_TRUE (inspect (e).clampToggleArea().isEmpty());
+    EXPECT_TRUE (inspect (e).dirtToggleArea().isEmpty());
 
     tick();
     auto after = wholeEditor (e);
     EXPECT_GT (count (after, {300, 5, 300, 22}, bright), 50);     // the title
     EXPECT_EQ (after.getPixelAt (300, 150), Colour (0xff1e1e1e)); // the display's background
-    EXPECT_EQ (e.dirtToggleArea, R (12, 48, 65, 14));
+    EXPECT_EQ (inspect (e).dirtToggleArea(), R (12, 48, 65, 14));
 }
 
 TEST_F (EditorFixture, WornLookIsTheSameOnEveryRepaintAndAfterReopening)
 {
     auto& e = open();
     tick();
-    ASSERT_TRUE (e.showDirtEffectFlag);
+    ASSERT_TRUE (inspect (e).showDirtEffectFlag());
     const auto first = wholeEditor (e);
     EXPECT_TRUE (ControlTest::sameImage (first, wholeEditor (e)));
     const auto panel = paintOnly (e);
@@ -62,7 +62,7 @@ TEST_F (EditorFixture, WornLookIsTheSameOnEveryRepaintAndAfterReopening)
     EXPECT_TRUE (ControlTest::sameImage (first, wholeEditor (*editor)));
 
     // The grime sits around the knobs and the automatic threshold buttons.
-    editor->showDirtEffectFlag = false;
+    inspect (*editor).showDirtEffectFlag() = false;
     const auto clean = paintOnly (*editor);
     EXPECT_GT (differingPixels (panel, clean, {553 - 45, 535 - 45, 90, 90}), 200); // KNEE row spot, intensity 4
     EXPECT_GT (differingPixels (panel, clean, {788 - 45, 645 - 45, 90, 90}), 200); // lower row spot, intensity 4
@@ -76,7 +76,7 @@ TEST_F (EditorFixture, SpotDirtKeepsItsPlacesWhenTheEditorGrows)
     tick();
     e.setSize (1350, 1080);
     const auto worn = paintOnly (e);
-    e.showDirtEffectFlag = false;
+    inspect (e).showDirtEffectFlag() = false;
     const auto clean = paintOnly (e);
     // The strongest spots stay at x = 553 and 788 (not 1.5 times further right), at h - 185 and h - 75.
     EXPECT_GT (differingPixels (worn, clean, {553 - 40, 895 - 40, 80, 80}), 200);
@@ -88,7 +88,7 @@ TEST_F (EditorFixture, DirtSwitchReadsCleanUpWhileTheDirtShows)
 {
     auto& e = open();
     tick();
-    e.imagesLoaded = false; // a drawn header is the same all along a row, so the text stands out
+    inspect (e).imagesLoaded() = false; // a drawn header is the same all along a row, so the text stands out
     const auto area = R (12, 48, 65, 14);
 
     // Ink: pixels clearly brighter than the same row right of the text area.
@@ -110,11 +110,11 @@ TEST_F (EditorFixture, DirtSwitchReadsCleanUpWhileTheDirtShows)
         return std::make_pair (right, brightest);
     };
 
-    const auto font = e.paintFonts.plain9;
+    const auto font = inspect (e).paintFonts().plain9;
     const auto [cleanUpRight, cleanUpBrightness] = inkExtent (paintOnly (e));
     EXPECT_NEAR (cleanUpRight, 12.0f + font.getStringWidthFloat ("CLEAN UP"), 2.5f);
 
-    e.showDirtEffectFlag = false;
+    inspect (e).showDirtEffectFlag() = false;
     const auto [wellUsedRight, wellUsedBrightness] = inkExtent (paintOnly (e));
     EXPECT_NEAR (wellUsedRight, 12.0f + font.getStringWidthFloat ("WELL-USED"), 2.5f);
     EXPECT_GT (wellUsedBrightness, cleanUpBrightness + 0.1f); // the invitation is the brighter text
@@ -124,8 +124,8 @@ TEST_F (EditorFixture, WithoutImagesThePanelIsDrawnAsBrushedMetal)
 {
     auto& e = open();
     tick();
-    e.imagesLoaded = false;
-    e.showDirtEffectFlag = false;
+    inspect (e).imagesLoaded() = false;
+    inspect (e).showDirtEffectFlag() = false;
     const auto image = paintOnly (e);
     // A drawn middle band instead of the flat fill; the gloss brightens the bottom panel's middle.
     EXPECT_NE (image.getPixelAt (56, 300), Colour (0xff1e2840));
@@ -219,17 +219,17 @@ TEST_P (PaintShortcuts, LeaveNoDifferenceTheEyeCanTell)
     auto& e = open();
     tick();
     e.setSize (c.width, c.width * 4 / 5);
-    e.waveformBuffer.resize (1024);
-    e.gainBuffer.resize (1024);
+    inspect (e).waveformBuffer().resize (1024);
+    inspect (e).gainBuffer().resize (1024);
     for (int i = 0; i < 1024; ++i)
     {
-        e.waveformBuffer[(size_t) i] = 0.9f * std::exp (-(float) (i % 170) / 30.0f) + 0.003f;
-        e.gainBuffer[(size_t) i] = 14.0f * std::exp (-(float) ((i + 7) % 170) / 35.0f) - 3.0f;
+        inspect (e).waveformBuffer()[(size_t) i] = 0.9f * std::exp (-(float) (i % 170) / 30.0f) + 0.003f;
+        inspect (e).gainBuffer()[(size_t) i] = 14.0f * std::exp (-(float) ((i + 7) % 170) / 35.0f) - 3.0f;
     }
-    e.meterInputDb = -9.0f;
-    e.meterGain = 12.0f;
-    e.meterPeak = 15.0f;
-    e.meterPeakHold = 4;
+    inspect (e).meterInputDb() = -9.0f;
+    inspect (e).meterGain() = 12.0f;
+    inspect (e).meterPeak() = 15.0f;
+    inspect (e).meterPeakHold() = 4;
     c.setUp (e);
 
     auto render = [&e, &c]
@@ -244,11 +244,11 @@ TEST_P (PaintShortcuts, LeaveNoDifferenceTheEyeCanTell)
                                     });
     };
 
-    e.paintShortcuts = false;
-    e.modernSliderLookAndFeel.setKnobCaching (false);
+    inspect (e).paintShortcuts() = false;
+    inspect (e).modernSliderLookAndFeel().setKnobCaching (false);
     const auto plain = render();
-    e.paintShortcuts = true;
-    e.modernSliderLookAndFeel.setKnobCaching (true);
+    inspect (e).paintShortcuts() = true;
+    inspect (e).modernSliderLookAndFeel().setKnobCaching (true);
     const auto quick = render();
     const auto again = render(); // the bar image is reused now
 
@@ -268,21 +268,21 @@ INSTANTIATE_TEST_SUITE_P (
                        ShortcutCase{"plain view, unclamped, offset", 900, 1.0f,
                                     [] (Editor& e)
                                     {
-                                        e.showWaveformBarsFlag = false;
-                                        e.clampWaveformsFlag = false;
-                                        e.greenCurveOffset = -120.0f;
+                                        inspect (e).showWaveformBarsFlag() = false;
+                                        inspect (e).clampWaveformsFlag() = false;
+                                        inspect (e).greenCurveOffset() = -120.0f;
                                     }},
                        ShortcutCase{"frozen, clean, eco", 1000, 1.0f,
                                     [] (Editor& e)
                                     {
-                                        e.frozenWaveform = e.waveformBuffer;
-                                        e.frozenGain.assign (1024, 25.0f);
-                                        e.waveformFrozen = true;
-                                        e.showDirtEffectFlag = false;
-                                        e.processorRef.getViewOptions().ecoMode = true;
+                                        inspect (e).frozenWaveform() = inspect (e).waveformBuffer();
+                                        inspect (e).frozenGain().assign (1024, 25.0f);
+                                        inspect (e).waveformFrozen() = true;
+                                        inspect (e).showDirtEffectFlag() = false;
+                                        inspect (e).viewOptions().ecoMode = true;
                                     }},
-                       ShortcutCase{"drawn panel", 1350, 1.0f, [] (Editor& e) { e.imagesLoaded = false; }},
-                       ShortcutCase{"scaled by 1.5", 900, 1.5f, [] (Editor& e) { e.clampWaveformsFlag = false; }},
+                       ShortcutCase{"drawn panel", 1350, 1.0f, [] (Editor& e) { inspect (e).imagesLoaded() = false; }},
+                       ShortcutCase{"scaled by 1.5", 900, 1.5f, [] (Editor& e) { inspect (e).clampWaveformsFlag() = false; }},
                        ShortcutCase{"scaled by 2", 900, 2.0f, [] (Editor&) {}}),
     [] (const auto& testInfo) { return "case" + std::to_string (testInfo.index); });
 } // namespace
@@ -294,10 +294,10 @@ TEST_F (EditorFixture, ResampledPanelIsReusedWithTheSamePixels)
     auto& e = open();
     tick();
     // The worn look over the panel comes from a kept layer of its own (compared in PaintShortcuts).
-    e.showDirtEffectFlag = false;
+    inspect (e).showDirtEffectFlag() = false;
     auto band = [&e] (bool shortcuts)
     {
-        e.paintShortcuts = shortcuts;
+        inspect (e).paintShortcuts() = shortcuts;
         const int h = e.getHeight();
         return ControlTest::render (e.getWidth(), h, juce::Colours::black,
                                     [&e, h] (juce::Graphics& g)
@@ -317,10 +317,10 @@ TEST_F (EditorFixture, ResampledPanelIsReusedWithTheSamePixels)
         int differing = 0;
         for (int y = 0; y < plain.getHeight(); ++y)
             for (int x = 0; x < plain.getWidth(); ++x)
-                if (x >= e.inputMeterArea.getRight() + 6 && x < e.outputMeterArea.getX() - 6)
+                if (x >= inspect (e).inputMeterArea().getRight() + 6 && x < inspect (e).outputMeterArea().getX() - 6)
                     differing += plain.getPixelAt (x, y) != quick.getPixelAt (x, y) ? 1 : 0;
         ASSERT_EQ (differing, 0) << "width " << w;
-        EXPECT_EQ (e.panelBandImage.getWidth(), w);
+        EXPECT_EQ (inspect (e).panelBandImage().getWidth(), w);
     }
 }
 } // namespace

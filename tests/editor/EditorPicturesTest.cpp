@@ -70,10 +70,10 @@ protected:
 
         // Where the processor publishes no feed yet, the display shows the recorded points.
         auto& e = *editor;
-        if (std::all_of (e.waveformBuffer.begin(), e.waveformBuffer.end(), [] (float v) { return v == 0.0f; }))
+        if (std::all_of (inspect (e).waveformBuffer().begin(), inspect (e).waveformBuffer().end(), [] (float v) { return v == 0.0f; }))
         {
-            e.waveformBuffer.assign (recorder.waveform.begin(), recorder.waveform.end());
-            e.gainBuffer.assign (recorder.gain.begin(), recorder.gain.end());
+            inspect (e).waveformBuffer().assign (recorder.waveform.begin(), recorder.waveform.end());
+            inspect (e).gainBuffer().assign (recorder.gain.begin(), recorder.gain.end());
             usedRecorder = true;
         }
     }
@@ -105,13 +105,13 @@ TEST_F (EditorPictures, RunningFrozenWornAndClean)
     set ("knee", 6.0f);
     set ("mix", 60.0f); // at full mix the OUT curve lies on the EXP curve
     runDrums (4.0);
-    ASSERT_EQ (e.waveformBuffer.size(), 1024u);
+    ASSERT_EQ (inspect (e).waveformBuffer().size(), 1024u);
 
     const auto running = ControlTest::snapshot (e);
     save (running, "running");
     if (usedRecorder)
         std::cout << "[ picture ] the display shows points recorded by the test (the processor's feed is silent)\n";
-    const auto [lowest, highest] = std::minmax_element (e.gainBuffer.begin(), e.gainBuffer.end());
+    const auto [lowest, highest] = std::minmax_element (inspect (e).gainBuffer().begin(), inspect (e).gainBuffer().end());
     std::cout << "[ picture ] gain points from " << *lowest << " to " << *highest << " dB\n";
 
     // Hits above the threshold draw yellow bars; quieter stretches blue ones; the gain curve is orange.
@@ -122,32 +122,32 @@ TEST_F (EditorPictures, RunningFrozenWornAndClean)
     EXPECT_GT (count (running, display.withBottom (thresholdRow - 4), orange) +
                    count (running, display.withTop (thresholdRow + 4), orange),
                100);
-    EXPECT_GT (e.meterInputDb, -40.0f); // the input meter shows the loop
+    EXPECT_GT (inspect (e).meterInputDb(), -40.0f); // the input meter shows the loop
 
     // Frozen: the same points with the PAUSE badge.
-    e.frozenWaveform = e.waveformBuffer;
-    e.frozenGain = e.gainBuffer;
-    e.waveformFrozen = true;
+    inspect (e).frozenWaveform() = inspect (e).waveformBuffer();
+    inspect (e).frozenGain() = inspect (e).gainBuffer();
+    inspect (e).waveformFrozen() = true;
     const auto frozen = ControlTest::snapshot (e);
     save (frozen, "frozen");
     EXPECT_GT (count (frozen, {125, 90, 50, 20}, cyan), 10);
     EXPECT_EQ (count (running, {125, 90, 50, 20}, cyan), 0);
 
     // Clean: no worn look on the panel or the knobs.
-    e.showDirtEffectFlag = false;
-    e.modernSliderLookAndFeel.setDirtEffectEnabled (false);
+    inspect (e).showDirtEffectFlag() = false;
+    inspect (e).modernSliderLookAndFeel().setDirtEffectEnabled (false);
     const auto clean = ControlTest::snapshot (e);
     save (clean, "clean");
     EXPECT_FALSE (ControlTest::sameImage (clean, frozen));
 
     // Plain view at the largest size, without the drawn images.
-    e.waveformFrozen = false;
-    e.showWaveformBarsFlag = false;
+    inspect (e).waveformFrozen() = false;
+    inspect (e).showWaveformBarsFlag() = false;
     e.setSize (1350, 1080);
     save (ControlTest::snapshot (e), "large-plain");
-    e.imagesLoaded = false;
-    e.showDirtEffectFlag = true;
-    e.modernSliderLookAndFeel.setDirtEffectEnabled (true);
+    inspect (e).imagesLoaded() = false;
+    inspect (e).showDirtEffectFlag() = true;
+    inspect (e).modernSliderLookAndFeel().setDirtEffectEnabled (true);
     save (ControlTest::snapshot (e), "drawn-panel");
 }
 } // namespace

@@ -24,38 +24,66 @@ TEST_F (EditorFixture, ControlsStartFromWhatTheProcessorHolds)
     set ("greenCurveYOffset", 42.0f);
     auto& e = open();
 
-    EXPECT_EQ (e.makeupLabel.getText(), "WETTRIM");
-    EXPECT_EQ (e.makeupSlider.getTextFromValue (0.0), "0.0 dB");
-    EXPECT_FALSE (e.oversamplingButton.getToggleState());
-    EXPECT_EQ (e.oversamplingCaption.getText(), "OVERSAMP 4x");
-    EXPECT_EQ (e.tempoSourceButton.getButtonText(), "FREE");
-    EXPECT_EQ (buttonColour (e.tempoSourceButton), Colour (0xff4caf50));
-    EXPECT_FALSE (e.bpmEditor.isReadOnly());
-    EXPECT_FLOAT_EQ (e.bpmEditor.getAlpha(), 1.0f);
-    EXPECT_EQ (e.bpmEditor.getText(), "97");
-    EXPECT_EQ (e.greenCurveOffset, 0.0f);
-    EXPECT_TRUE (e.assistButton.isVisible());
-    EXPECT_FALSE (e.normalModeButton.isVisible());
-    EXPECT_EQ (e.physicsModeBox.getNumItems(), 4);
-    EXPECT_EQ (e.physicsModeBox.getItemText (1), "F=ma Light");
+    EXPECT_EQ (inspect (e).makeupLabel().getText(), "WETTRIM");
+    EXPECT_EQ (inspect (e).makeupSlider().getTextFromValue (0.0), "0.0 dB");
+    EXPECT_FALSE (inspect (e).oversamplingButton().getToggleState());
+    EXPECT_EQ (inspect (e).oversamplingCaption().getText(), "OVERSAMP 4x");
+    EXPECT_EQ (inspect (e).tempoSourceButton().getButtonText(), "FREE");
+    EXPECT_EQ (buttonColour (inspect (e).tempoSourceButton()), Colour (0xff4caf50));
+    EXPECT_FALSE (inspect (e).bpmEditor().isReadOnly());
+    EXPECT_FLOAT_EQ (inspect (e).bpmEditor().getAlpha(), 1.0f);
+    EXPECT_EQ (inspect (e).bpmEditor().getText(), "97");
+    EXPECT_EQ (inspect (e).greenCurveOffset(), 0.0f);
+    EXPECT_TRUE (inspect (e).assistButton().isVisible());
+    EXPECT_FALSE (inspect (e).normalModeButton().isVisible());
+    EXPECT_EQ (inspect (e).physicsModeBox().getNumItems(), 4);
+    EXPECT_EQ (inspect (e).physicsModeBox().getItemText (1), "F=ma Light");
 }
 
 TEST_F (EditorFixture, SyncModeShowsTheReadOnlyTempoField)
 {
     set ("oversampling", 2.0f);
     auto& e = open();
-    EXPECT_TRUE (e.oversamplingButton.getToggleState());
-    EXPECT_EQ (e.tempoSourceButton.getButtonText(), "SYNC");
-    EXPECT_EQ (buttonColour (e.tempoSourceButton), Colour (0xff2196f3));
-    EXPECT_TRUE (e.bpmEditor.isReadOnly());
-    EXPECT_NEAR (e.bpmEditor.getAlpha(), 0.7f, 0.01f); // alpha is stored in eight bits
+    EXPECT_TRUE (inspect (e).oversamplingButton().getToggleState());
+    EXPECT_EQ (inspect (e).tempoSourceButton().getButtonText(), "SYNC");
+    EXPECT_EQ (buttonColour (inspect (e).tempoSourceButton()), Colour (0xff2196f3));
+    EXPECT_TRUE (inspect (e).bpmEditor().isReadOnly());
+    EXPECT_NEAR (inspect (e).bpmEditor().getAlpha(), 0.7f, 0.01f); // alpha is stored in eight bits
 
     // Clicking the source button switches the processor and the appearance together.
-    e.tempoSourceButton.triggerClick();
+    inspect (e).tempoSourceButton().triggerClick();
     pump();
     EXPECT_TRUE (proc().getTempo().isFreeMode());
-    EXPECT_EQ (e.tempoSourceButton.getButtonText(), "FREE");
-    EXPECT_FALSE (e.bpmEditor.isReadOnly());
+    EXPECT_EQ (inspect (e).tempoSourceButton().getButtonText(), "FREE");
+    EXPECT_FALSE (inspect (e).bpmEditor().isReadOnly());
+}
+
+// The tempo source shows what the processor runs on, whatever switched it: a restored state that
+// brings its free tempo along, or the host automating the sync on, which ends the free tempo.
+TEST_F (EditorFixture, TempoSourceFollowsTheProcessorWhateverSwitchedIt)
+{
+    proc().getTempo().setFreeMode (true);
+    juce::MemoryBlock freeState;
+    proc().getStateInformation (freeState);
+    proc().getTempo().setFreeMode (false);
+
+    auto& e = open();
+    tick();
+    ASSERT_EQ (inspect (e).tempoSourceButton().getButtonText(), "SYNC");
+
+    proc().setStateInformation (freeState.getData(), (int) freeState.getSize());
+    ASSERT_TRUE (proc().getTempo().isFreeMode());
+    tick();
+    EXPECT_EQ (inspect (e).tempoSourceButton().getButtonText(), "FREE");
+    EXPECT_EQ (buttonColour (inspect (e).tempoSourceButton()), Colour (0xff4caf50));
+    EXPECT_FALSE (inspect (e).bpmEditor().isReadOnly());
+
+    set ("bpmSync", 1.0f);
+    ASSERT_FALSE (proc().getTempo().isFreeMode());
+    tick();
+    EXPECT_EQ (inspect (e).tempoSourceButton().getButtonText(), "SYNC");
+    EXPECT_EQ (buttonColour (inspect (e).tempoSourceButton()), Colour (0xff2196f3));
+    EXPECT_TRUE (inspect (e).bpmEditor().isReadOnly());
 }
 
 TEST_F (EditorFixture, TheTempoFieldShowsATempoNothingCanUseAsTheFallback)
@@ -79,14 +107,14 @@ TEST_F (EditorFixture, TheTempoFieldShowsATempoNothingCanUseAsTheFallback)
         proc().getTempo().setFreeMode (c.freeTempo);
         (c.freeTempo ? proc().getTempo().setManualBpm (c.bpm) : proc().getTempo().setHostBpm (c.bpm));
         tick();
-        EXPECT_EQ (e.bpmEditor.getText(), c.shown);
+        EXPECT_EQ (inspect (e).bpmEditor().getText(), c.shown);
     }
 
     // An editor opened on such a free tempo starts from the same text.
     editor.reset();
     proc().getTempo().setFreeMode (true);
     proc().getTempo().setManualBpm (std::numeric_limits<double>::infinity());
-    EXPECT_EQ (open().bpmEditor.getText(), "120");
+    EXPECT_EQ (inspect (open()).bpmEditor().getText(), "120");
 }
 
 //==================================================================================================
@@ -113,10 +141,10 @@ TEST_P (TempoSuggestions, LabelsShowTheSuggestedTimesInTheModesColour)
     proc().getTempo().setHostBpm (c.bpm);
     auto& e = open();
     tick();
-    EXPECT_EQ (e.attackHintLabel.getText(), c.attack);
-    EXPECT_EQ (e.holdHintLabel.getText(), c.hold);
-    EXPECT_EQ (e.releaseHintLabel.getText(), c.release);
-    for (auto* label : { &e.attackHintLabel, &e.holdHintLabel, &e.releaseHintLabel })
+    EXPECT_EQ (inspect (e).attackHintLabel().getText(), c.attack);
+    EXPECT_EQ (inspect (e).holdHintLabel().getText(), c.hold);
+    EXPECT_EQ (inspect (e).releaseHintLabel().getText(), c.release);
+    for (auto* label : { &inspect (e).attackHintLabel(), &inspect (e).holdHintLabel(), &inspect (e).releaseHintLabel() })
         EXPECT_EQ (textColour (*label), Colour (c.colour));
 }
 
@@ -142,14 +170,14 @@ TEST_F (EditorFixture, NormalPresetWritesTheSuggestedTimesAndZeroesTheOffsets)
     auto& e = open();
     tick();
 
-    e.assistButton.triggerClick();
+    inspect (e).assistButton().triggerClick();
     pump();
-    EXPECT_FALSE (e.assistButton.isVisible());
-    EXPECT_TRUE (e.normalModeButton.isVisible());
-    EXPECT_TRUE (e.advancedModeButton.isVisible());
-    EXPECT_EQ (buttonColour (e.advancedModeButton), Colour (0xffe74c3c)) << "ADVANCED is the active mode";
+    EXPECT_FALSE (inspect (e).assistButton().isVisible());
+    EXPECT_TRUE (inspect (e).normalModeButton().isVisible());
+    EXPECT_TRUE (inspect (e).advancedModeButton().isVisible());
+    EXPECT_EQ (buttonColour (inspect (e).advancedModeButton()), Colour (0xffe74c3c)) << "ADVANCED is the active mode";
 
-    e.normalModeButton.triggerClick();
+    inspect (e).normalModeButton().triggerClick();
     pump();
     EXPECT_EQ (get ("bpmSyncMode"), 0.0f);
     EXPECT_NEAR (get ("attack"), 31.25f, 0.01f);
@@ -158,10 +186,10 @@ TEST_F (EditorFixture, NormalPresetWritesTheSuggestedTimesAndZeroesTheOffsets)
     EXPECT_EQ (proc().getTempo().offsets().attack, 0.0f);
     EXPECT_EQ (proc().getTempo().offsets().hold, 0.0f);
     EXPECT_EQ (proc().getTempo().offsets().release, 0.0f);
-    EXPECT_EQ (buttonColour (e.normalModeButton), Colour (0xff3498db));
-    EXPECT_EQ (buttonColour (e.advancedModeButton), Colour (0xff5a4a4a));
+    EXPECT_EQ (buttonColour (inspect (e).normalModeButton()), Colour (0xff3498db));
+    EXPECT_EQ (buttonColour (inspect (e).advancedModeButton()), Colour (0xff5a4a4a));
 
-    e.advancedModeButton.triggerClick();
+    inspect (e).advancedModeButton().triggerClick();
     pump();
     EXPECT_EQ (get ("bpmSyncMode"), 1.0f);
     EXPECT_NEAR (get ("attack"), 15.625f, 0.01f);
@@ -181,19 +209,19 @@ TEST_F (EditorFixture, TempoFieldLimitsWhatIsTyped)
     const std::pair<const char*, double> cases[] { { "5", 20.0 }, { "999", 999.0 }, { "", 20.0 }, { "140", 140.0 } };
     for (auto [typed, expected] : cases)
     {
-        e.bpmEditor.setText (typed, false);
-        ASSERT_TRUE (e.bpmEditor.onReturnKey != nullptr);
-        e.bpmEditor.onReturnKey();
+        inspect (e).bpmEditor().setText (typed, false);
+        ASSERT_TRUE (inspect (e).bpmEditor().onReturnKey != nullptr);
+        inspect (e).bpmEditor().onReturnKey();
         EXPECT_DOUBLE_EQ (proc().getTempo().manualBpm(), expected) << "typed '" << typed << "'";
-        EXPECT_EQ (e.bpmEditor.getText(), juce::String ((int) expected));
+        EXPECT_EQ (inspect (e).bpmEditor().getText(), juce::String ((int) expected));
     }
 
     // A lost focus applies the entry too, and the free tempo drives the suggestions.
-    e.bpmEditor.setText ("60", false);
-    e.bpmEditor.onFocusLost();
+    inspect (e).bpmEditor().setText ("60", false);
+    inspect (e).bpmEditor().onFocusLost();
     EXPECT_DOUBLE_EQ (proc().getTempo().manualBpm(), 60.0);
     tick();
-    EXPECT_EQ (e.releaseHintLabel.getText(), "500.00 ms");
+    EXPECT_EQ (inspect (e).releaseHintLabel().getText(), "500.00 ms");
 }
 
 TEST_F (EditorFixture, TempoFieldFollowsTheHostTempoInSyncMode)
@@ -201,7 +229,7 @@ TEST_F (EditorFixture, TempoFieldFollowsTheHostTempoInSyncMode)
     auto& e = open();
     proc().getTempo().setHostBpm (133.7);
     tick();
-    EXPECT_EQ (e.bpmEditor.getText(), "133");
+    EXPECT_EQ (inspect (e).bpmEditor().getText(), "133");
 }
 
 //==================================================================================================
@@ -215,7 +243,7 @@ TEST_F (EditorFixture, RangeMovesMakeupTheOtherWayWhileLinked)
     set ("makeupGain", 2.0f);
     auto& e = open();
     tick();
-    ASSERT_TRUE (e.linkToggle.isOn);
+    ASSERT_TRUE (inspect (e).linkToggle().isOn);
 
     set ("range", 9.0f); // +3 dB, the first change after opening
     pump();
@@ -243,7 +271,7 @@ TEST_F (EditorFixture, RangeLeavesMakeupAloneUnderAutoGainButTracksTheRange)
     set ("range", 9.0f);
     pump();
     EXPECT_NEAR (get ("makeupGain"), 2.0f, 1.0e-4f);
-    EXPECT_FLOAT_EQ (e.lastRangeValue, 9.0f);
+    EXPECT_FLOAT_EQ (inspect (e).lastRangeValue(), 9.0f);
 
     // Back to manual makeup: only later moves are linked.
     set ("autoGain", 0.0f);
@@ -259,17 +287,17 @@ TEST_F (EditorFixture, RangeDoubleClickLinksOnlyWithLinkOn)
     set ("makeupGain", 2.0f);
     auto& e = open();
     tick();
-    ASSERT_TRUE (e.rangeSlider.onDoubleClick != nullptr);
+    ASSERT_TRUE (inspect (e).rangeSlider().onDoubleClick != nullptr);
 
-    e.rangeSlider.onDoubleClick();
+    inspect (e).rangeSlider().onDoubleClick();
     pump();
     EXPECT_NEAR (get ("range"), 6.0f, 1.0e-4f);
     EXPECT_NEAR (get ("makeupGain"), 2.0f, 1.0e-4f);
 
-    e.linkToggle.triggerClick();
+    inspect (e).linkToggle().triggerClick();
     pump();
     EXPECT_EQ (get ("rangeOutputLink"), 1.0f);
-    e.rangeSlider.onDoubleClick();
+    inspect (e).rangeSlider().onDoubleClick();
     pump();
     EXPECT_NEAR (get ("makeupGain"), -6.0f, 0.05f);
     EXPECT_NEAR (get ("range"), 6.0f, 1.0e-4f);
@@ -282,21 +310,21 @@ TEST_F (EditorFixture, ClipLatchesUntilCleared)
 {
     auto& e = open();
     tick();
-    EXPECT_EQ (e.outputSlider.findColour (juce::Slider::rotarySliderFillColourId), Colour (0xff3498db));
-    EXPECT_EQ (e.outputSlider.findColour (juce::Slider::thumbColourId), Colour (0xff62afe3));
+    EXPECT_EQ (inspect (e).outputSlider().findColour (juce::Slider::rotarySliderFillColourId), Colour (0xff3498db));
+    EXPECT_EQ (inspect (e).outputSlider().findColour (juce::Slider::thumbColourId), Colour (0xff62afe3));
 
     ProcessorInspector (proc()).setClip (true);
     tick();
     ProcessorInspector (proc()).setClip (false);
     tick();
-    EXPECT_TRUE (e.clipLatched);
-    EXPECT_EQ (e.outputSlider.findColour (juce::Slider::rotarySliderFillColourId), juce::Colours::red);
-    EXPECT_EQ (e.outputSlider.findColour (juce::Slider::rotarySliderOutlineColourId), juce::Colours::red);
-    EXPECT_EQ (e.outputSlider.findColour (juce::Slider::thumbColourId), juce::Colours::red.brighter (0.3f));
+    EXPECT_TRUE (inspect (e).clipLatched());
+    EXPECT_EQ (inspect (e).outputSlider().findColour (juce::Slider::rotarySliderFillColourId), juce::Colours::red);
+    EXPECT_EQ (inspect (e).outputSlider().findColour (juce::Slider::rotarySliderOutlineColourId), juce::Colours::red);
+    EXPECT_EQ (inspect (e).outputSlider().findColour (juce::Slider::thumbColourId), juce::Colours::red.brighter (0.3f));
 
-    e.clipLatched = false;
+    inspect (e).clipLatched() = false;
     tick();
-    EXPECT_EQ (e.outputSlider.findColour (juce::Slider::rotarySliderFillColourId), Colour (0xff3498db));
+    EXPECT_EQ (inspect (e).outputSlider().findColour (juce::Slider::rotarySliderFillColourId), Colour (0xff3498db));
 }
 
 TEST_F (EditorFixture, ReadoutsShowLevelsAndHoldTheirPeak)
@@ -305,22 +333,22 @@ TEST_F (EditorFixture, ReadoutsShowLevelsAndHoldTheirPeak)
     set ("threshold", -23.44f);
     ProcessorInspector (proc()).setInputPeak (0.5f);
     tick();
-    EXPECT_EQ (e.inputReadout.getText(), "-6.0 dB");
-    EXPECT_EQ (e.thresholdReadout.getText(), "-23.4 dB");
-    EXPECT_EQ (e.inputReadout.findColour (juce::Label::outlineColourId), Colour (0xff505050));
+    EXPECT_EQ (inspect (e).inputReadout().getText(), "-6.0 dB");
+    EXPECT_EQ (inspect (e).thresholdReadout().getText(), "-23.4 dB");
+    EXPECT_EQ (inspect (e).inputReadout().findColour (juce::Label::outlineColourId), Colour (0xff505050));
 
     ProcessorInspector (proc()).setInputPeak (0.0f); // silence reads -80
     tick();
-    EXPECT_EQ (e.inputReadout.getText(), "-80.0 dB");
+    EXPECT_EQ (inspect (e).inputReadout().getText(), "-80.0 dB");
 
-    e.inputHold = true;
-    e.inputHoldValue = -60.0f;
+    inspect (e).inputHold() = true;
+    inspect (e).inputHoldValue() = -60.0f;
     ProcessorInspector (proc()).setInputPeak (0.25f);
     tick();
     ProcessorInspector (proc()).setInputPeak (0.01f);
     tick();
-    EXPECT_EQ (e.inputReadout.getText(), "-12.0 dB") << "the hold keeps the highest level";
-    EXPECT_EQ (e.inputReadout.findColour (juce::Label::outlineColourId), Colour (0xff707070));
+    EXPECT_EQ (inspect (e).inputReadout().getText(), "-12.0 dB") << "the hold keeps the highest level";
+    EXPECT_EQ (inspect (e).inputReadout().findColour (juce::Label::outlineColourId), Colour (0xff707070));
 }
 
 TEST_F (EditorFixture, MakeupKnobFollowsAutoGain)
@@ -329,17 +357,17 @@ TEST_F (EditorFixture, MakeupKnobFollowsAutoGain)
     set ("autoGain", 1.0f);
     ProcessorInspector (proc()).setEffectiveMakeup (4.5f);
     tick();
-    EXPECT_FALSE (e.makeupSlider.isEnabled());
-    EXPECT_FLOAT_EQ (e.makeupSlider.getAlpha(), 0.6f);
-    EXPECT_NEAR (e.makeupSlider.getValue(), 4.5, 0.05);
+    EXPECT_FALSE (inspect (e).makeupSlider().isEnabled());
+    EXPECT_FLOAT_EQ (inspect (e).makeupSlider().getAlpha(), 0.6f);
+    EXPECT_NEAR (inspect (e).makeupSlider().getValue(), 4.5, 0.05);
     pump();
     EXPECT_NEAR (get ("makeupGain"), 0.0f, 1.0e-4f) << "showing the automatic makeup must not write the parameter";
 
     set ("autoGain", 0.0f);
     tick();
-    EXPECT_TRUE (e.makeupSlider.isEnabled());
-    EXPECT_FLOAT_EQ (e.makeupSlider.getAlpha(), 1.0f);
-    EXPECT_NEAR (e.makeupSlider.getValue(), 0.0, 1.0e-4) << "back to manual, the knob shows the parameter again";
+    EXPECT_TRUE (inspect (e).makeupSlider().isEnabled());
+    EXPECT_FLOAT_EQ (inspect (e).makeupSlider().getAlpha(), 1.0f);
+    EXPECT_NEAR (inspect (e).makeupSlider().getValue(), 0.0, 1.0e-4) << "back to manual, the knob shows the parameter again";
 }
 
 TEST_F (EditorFixture, ActiveAutoThresholdButtonPulses)
@@ -367,32 +395,32 @@ TEST_F (EditorFixture, ActiveAutoThresholdButtonPulses)
     };
 
     tick();
-    expectPulseOf (e.autoThresholdButton, Colour (0xff00ff64));
-    expectIdle (e.intAutoButton);
+    expectPulseOf (inspect (e).autoThresholdButton(), Colour (0xff00ff64));
+    expectIdle (inspect (e).intAutoButton());
 
     set ("intAuto", 1.0f);
     tick();
-    expectPulseOf (e.intAutoButton, Colour (0xff00c8ff));
-    expectIdle (e.autoThresholdButton);
+    expectPulseOf (inspect (e).intAutoButton(), Colour (0xff00c8ff));
+    expectIdle (inspect (e).autoThresholdButton());
 
     set ("autoThreshold", 0.0f);
     tick();
-    expectIdle (e.intAutoButton);
-    expectIdle (e.autoThresholdButton);
+    expectIdle (inspect (e).intAutoButton());
+    expectIdle (inspect (e).autoThresholdButton());
 }
 
 TEST_F (EditorFixture, AutoThresholdButtonsSwitchTheAnalysis)
 {
     auto& e = open();
     tick();
-    e.intAutoButton.triggerClick();
+    inspect (e).intAutoButton().triggerClick();
     pump();
     EXPECT_EQ (get ("intAuto"), 1.0f);
     EXPECT_EQ (get ("autoThreshold"), 1.0f);
-    e.autoThresholdButton.triggerClick(); // any click while running stops it
+    inspect (e).autoThresholdButton().triggerClick(); // any click while running stops it
     pump();
     EXPECT_EQ (get ("autoThreshold"), 0.0f);
-    e.autoThresholdButton.triggerClick();
+    inspect (e).autoThresholdButton().triggerClick();
     pump();
     EXPECT_EQ (get ("intAuto"), 0.0f);
     EXPECT_EQ (get ("autoThreshold"), 1.0f);
@@ -402,19 +430,19 @@ TEST_F (EditorFixture, StandardModeDimsForceAndDampingWithinSixtyTicks)
 {
     set ("physicsMode", 2.0f);
     auto& e = open();
-    EXPECT_TRUE (e.forceSlider.isEnabled());
+    EXPECT_TRUE (inspect (e).forceSlider().isEnabled());
     set ("physicsMode", 0.0f);
     tick (60);
-    for (juce::Component* c : { (juce::Component*) &e.forceSlider, (juce::Component*) &e.forceLabel,
-                                (juce::Component*) &e.dampingSlider, (juce::Component*) &e.dampingLabel })
+    for (juce::Component* c : { (juce::Component*) &inspect (e).forceSlider(), (juce::Component*) &inspect (e).forceLabel(),
+                                (juce::Component*) &inspect (e).dampingSlider(), (juce::Component*) &inspect (e).dampingLabel() })
     {
         EXPECT_FALSE (c->isEnabled());
         EXPECT_FLOAT_EQ (c->getAlpha(), 0.4f);
     }
     set ("physicsMode", 3.0f);
     tick (60);
-    EXPECT_TRUE (e.dampingSlider.isEnabled());
-    EXPECT_FLOAT_EQ (e.dampingSlider.getAlpha(), 1.0f);
+    EXPECT_TRUE (inspect (e).dampingSlider().isEnabled());
+    EXPECT_FLOAT_EQ (inspect (e).dampingSlider().getAlpha(), 1.0f);
 }
 
 TEST_F (EditorFixture, MetersFallWhileTheHostIsStopped)
@@ -422,24 +450,24 @@ TEST_F (EditorFixture, MetersFallWhileTheHostIsStopped)
     auto& e = open();
     proc().getTempo().setHostPlaying (false);
     tick();
-    e.meterGain = 10.0f;
-    e.meterInputDb = -20.0f;
-    e.meterPeak = 5.0f;
-    e.meterPeakHold = 2;
+    inspect (e).meterGain() = 10.0f;
+    inspect (e).meterInputDb() = -20.0f;
+    inspect (e).meterPeak() = 5.0f;
+    inspect (e).meterPeakHold() = 2;
     tick();
-    EXPECT_NEAR (e.meterGain, 8.8f, 1.0e-4f);
-    EXPECT_NEAR (e.meterInputDb, 20.0f * std::log10 (0.9f * 1000.0f) - 80.0f, 1.0e-3f);
-    EXPECT_EQ (e.meterPeakHold, 1);
+    EXPECT_NEAR (inspect (e).meterGain(), 8.8f, 1.0e-4f);
+    EXPECT_NEAR (inspect (e).meterInputDb(), 20.0f * std::log10 (0.9f * 1000.0f) - 80.0f, 1.0e-3f);
+    EXPECT_EQ (inspect (e).meterPeakHold(), 1);
     tick (2);
-    EXPECT_EQ (e.meterPeak, 0.0f);
+    EXPECT_EQ (inspect (e).meterPeak(), 0.0f);
 
     // Quiet input drops to the floor rather than creeping.
-    e.meterInputDb = -74.5f;
+    inspect (e).meterInputDb() = -74.5f;
     tick();
-    EXPECT_EQ (e.meterInputDb, -80.0f);
-    e.meterGain = 0.0011f;
+    EXPECT_EQ (inspect (e).meterInputDb(), -80.0f);
+    inspect (e).meterGain() = 0.0011f;
     tick();
-    EXPECT_EQ (e.meterGain, 0.0f);
+    EXPECT_EQ (inspect (e).meterGain(), 0.0f);
 }
 
 TEST_F (EditorFixture, MeterPeakHoldsForTheHoldTimeWhilePlaying)
@@ -447,12 +475,11 @@ TEST_F (EditorFixture, MeterPeakHoldsForTheHoldTimeWhilePlaying)
     set ("hold", 100.0f);
     auto& e = open();
     proc().getTempo().setHostPlaying (true);
-    ASSERT_FALSE (proc().expanders.empty());
-    proc().expanders[0]->currentGainDb = -4.0f;
+    proc().getDisplayFeeds().publishGain (-4.0f); // as the audio thread does after a block
     tick();
-    EXPECT_FLOAT_EQ (e.meterGain, 4.0f);
-    EXPECT_FLOAT_EQ (e.meterPeak, 4.0f);
-    EXPECT_EQ (e.meterPeakHold, (int) (e.holdSlider.getValue() * 0.06));
+    EXPECT_FLOAT_EQ (inspect (e).meterGain(), 4.0f);
+    EXPECT_FLOAT_EQ (inspect (e).meterPeak(), 4.0f);
+    EXPECT_EQ (inspect (e).meterPeakHold(), (int) (inspect (e).holdSlider().getValue() * 0.06));
 }
 
 TEST_F (EditorFixture, HoldCaptionDimsWhileHoldIsOutOfAction)
@@ -462,15 +489,15 @@ TEST_F (EditorFixture, HoldCaptionDimsWhileHoldIsOutOfAction)
     auto& e = open();
     set ("holdBypass", 0.0f);
     tick();
-    EXPECT_EQ (textColour (e.holdLabel), juce::Colours::lightgrey);
+    EXPECT_EQ (textColour (inspect (e).holdLabel()), juce::Colours::lightgrey);
     set ("holdBypass", 1.0f);
-    EXPECT_EQ (textColour (e.holdLabel), Colour (0xff838383)) << "the listener applies it at once";
+    EXPECT_EQ (textColour (inspect (e).holdLabel()), Colour (0xff838383)) << "the listener applies it at once";
 
     // A snapping hold at its minimum is out of action too.
     set ("holdBypass", 0.0f);
     set ("hold", 0.0f);
     tick();
-    EXPECT_EQ (textColour (e.holdLabel), Colour (0xff838383));
+    EXPECT_EQ (textColour (inspect (e).holdLabel()), Colour (0xff838383));
 }
 
 TEST_F (EditorFixture, KneeGlowFollowsTheProcessor)
@@ -479,41 +506,41 @@ TEST_F (EditorFixture, KneeGlowFollowsTheProcessor)
     proc().getViewOptions().kneeGlowEnabled = true;
     ProcessorInspector (proc()).setKneeGlow (0.7f);
     tick();
-    EXPECT_EQ (e.kneeSlider.glowMode, 2);
-    EXPECT_FLOAT_EQ (e.kneeSlider.glowIntensity, 0.7f);
+    EXPECT_EQ (inspect (e).kneeSlider().glowMode, 2);
+    EXPECT_FLOAT_EQ (inspect (e).kneeSlider().glowIntensity, 0.7f);
     proc().getViewOptions().kneeGlowEnabled = false;
     tick();
-    EXPECT_EQ (e.kneeSlider.glowMode, 0);
-    EXPECT_FLOAT_EQ (e.kneeSlider.glowIntensity, 0.0f);
+    EXPECT_EQ (inspect (e).kneeSlider().glowMode, 0);
+    EXPECT_FLOAT_EQ (inspect (e).kneeSlider().glowIntensity, 0.0f);
 }
 
 TEST_F (EditorFixture, SwitchesWriteTheirParameters)
 {
     auto& e = open();
     tick();
-    e.oversamplingButton.triggerClick();
+    inspect (e).oversamplingButton().triggerClick();
     pump();
-    EXPECT_EQ (get ("oversampling"), e.oversamplingButton.getToggleState() ? 2.0f : 0.0f);
+    EXPECT_EQ (get ("oversampling"), inspect (e).oversamplingButton().getToggleState() ? 2.0f : 0.0f);
 
     const bool lookaheadBefore = get ("lookahead") > 0.5f;
-    e.lookaheadButton.triggerClick();
+    inspect (e).lookaheadButton().triggerClick();
     pump();
     EXPECT_NE (get ("lookahead") > 0.5f, lookaheadBefore);
     tick();
-    EXPECT_EQ (buttonColour (e.lookaheadButton), Colour (lookaheadBefore ? 0xff323c50 : 0xff00b4dc));
+    EXPECT_EQ (buttonColour (inspect (e).lookaheadButton()), Colour (lookaheadBefore ? 0xff323c50 : 0xff00b4dc));
 
     const float syncBefore = get ("bpmSync");
-    e.bpmSyncScrew.triggerClick();
+    inspect (e).bpmSyncScrew().triggerClick();
     pump();
     EXPECT_EQ (get ("bpmSync"), 1.0f - syncBefore);
-    EXPECT_EQ (e.bpmSyncScrew.lit, get ("bpmSync") >= 0.5f);
+    EXPECT_EQ (inspect (e).bpmSyncScrew().lit, get ("bpmSync") >= 0.5f);
 
     // The dotted switch turns orange and feeds the knob's grid.
-    e.attackDottedButton.triggerClick();
+    inspect (e).attackDottedButton().triggerClick();
     pump();
-    EXPECT_TRUE (e.attackDotted);
-    EXPECT_TRUE (e.attackSlider.gridDotted);
-    EXPECT_EQ (e.attackDottedButton.findColour (juce::TextButton::textColourOffId), juce::Colours::orange);
+    EXPECT_TRUE (inspect (e).attackDotted());
+    EXPECT_TRUE (inspect (e).attackSlider().gridDotted);
+    EXPECT_EQ (inspect (e).attackDottedButton().findColour (juce::TextButton::textColourOffId), juce::Colours::orange);
 }
 
 //==================================================================================================
@@ -541,10 +568,10 @@ TEST_F (EditorFixture, AutomationFromAnotherThreadReachesComponentsOnTheMessageT
     set ("makeupGain", 0.0f);
     auto& e = open();
     tick();
-    e.assistButton.triggerClick();
+    inspect (e).assistButton().triggerClick();
     pump();
     ThreadProbe probe;
-    e.attackDottedButton.addComponentListener (&probe);
+    inspect (e).attackDottedButton().addComponentListener (&probe);
 
     std::thread host ([this]
                       {
@@ -558,25 +585,25 @@ TEST_F (EditorFixture, AutomationFromAnotherThreadReachesComponentsOnTheMessageT
 
     // Nothing was touched on the host's thread.
     EXPECT_EQ (probe.calls.load(), 0);
-    EXPECT_TRUE (e.noteGridButton.getToggleState());
-    EXPECT_TRUE (e.attackDottedButton.isVisible());
-    EXPECT_FALSE (e.bpmSyncScrew.lit);
-    EXPECT_TRUE (EditorInspector::hasPendingChanges (e));
+    EXPECT_TRUE (inspect (e).noteGridButton().getToggleState());
+    EXPECT_TRUE (inspect (e).attackDottedButton().isVisible());
+    EXPECT_FALSE (inspect (e).bpmSyncScrew().lit);
+    EXPECT_TRUE (inspect (e).hasPendingChanges());
 
     tick();
     pump();
     EXPECT_EQ (probe.offMessageThread.load(), 0);
     EXPECT_GT (probe.calls.load(), 0);
-    EXPECT_FALSE (e.noteGridButton.getToggleState());
-    EXPECT_FALSE (e.attackDottedButton.isVisible());
-    EXPECT_FALSE (e.releaseTripletButton.isVisible());
-    EXPECT_FALSE (e.attackSlider.snapToNoteGrid);
-    EXPECT_EQ (textColour (e.holdLabel), Colour (0xff838383));
-    EXPECT_TRUE (e.bpmSyncScrew.lit);
-    EXPECT_EQ (buttonColour (e.advancedModeButton), Colour (0xffe74c3c));
+    EXPECT_FALSE (inspect (e).noteGridButton().getToggleState());
+    EXPECT_FALSE (inspect (e).attackDottedButton().isVisible());
+    EXPECT_FALSE (inspect (e).releaseTripletButton().isVisible());
+    EXPECT_FALSE (inspect (e).attackSlider().snapToNoteGrid);
+    EXPECT_EQ (textColour (inspect (e).holdLabel()), Colour (0xff838383));
+    EXPECT_TRUE (inspect (e).bpmSyncScrew().lit);
+    EXPECT_EQ (buttonColour (inspect (e).advancedModeButton()), Colour (0xffe74c3c));
     EXPECT_NEAR (get ("makeupGain"), -2.0f, 0.05f);
-    EXPECT_FALSE (EditorInspector::hasPendingChanges (e));
-    e.attackDottedButton.removeComponentListener (&probe);
+    EXPECT_FALSE (inspect (e).hasPendingChanges());
+    inspect (e).attackDottedButton().removeComponentListener (&probe);
 }
 } // namespace
 
@@ -589,7 +616,7 @@ TEST_F (EditorFixture, ARestoredPresetNameIsShownByTheFirstTick)
     tick();
     EXPECT_TRUE (proc().pendingPresetName.isEmpty());
     EXPECT_EQ (proc().getPresetManager().getCurrentPresetName(), "05 FAT SNARE NRM");
-    EXPECT_EQ (e.presetComboBox.getText(), "05 FAT SNARE NRM");
+    EXPECT_EQ (inspect (e).presetComboBox().getText(), "05 FAT SNARE NRM");
 }
 
 TEST_F (EditorFixture, ARestoreOnAHostThreadHandsItsNameOverWhileTheEditorTicks)
@@ -617,7 +644,7 @@ TEST_F (EditorFixture, ARestoreOnAHostThreadHandsItsNameOverWhileTheEditorTicks)
         tick();
     host.join();
     tick();
-    EXPECT_EQ (e.presetComboBox.getText(), names[1]) << "the last restored name";
+    EXPECT_EQ (inspect (e).presetComboBox().getText(), names[1]) << "the last restored name";
     EXPECT_TRUE (proc().takePendingPresetName().isEmpty());
 }
 } // namespace
@@ -641,18 +668,18 @@ TEST_F (EditorFixture, DisplayDataShiftsWhileTheHostIsStopped)
     auto& e = open();
     proc().getTempo().setHostPlaying (true);
     tick();
-    EXPECT_EQ (e.waveformBuffer, wave);
+    EXPECT_EQ (inspect (e).waveformBuffer(), wave);
 
     proc().getTempo().setHostPlaying (false);
     tick();
-    ASSERT_EQ (e.waveformBuffer.size(), wave.size());
-    ASSERT_EQ (e.gainBuffer.size(), gain.size());
+    ASSERT_EQ (inspect (e).waveformBuffer().size(), wave.size());
+    ASSERT_EQ (inspect (e).gainBuffer().size(), gain.size());
     for (size_t i = 0; i + 4 < 1024; ++i)
-        ASSERT_EQ (e.waveformBuffer[i], wave[i + 4]) << i;
+        ASSERT_EQ (inspect (e).waveformBuffer()[i], wave[i + 4]) << i;
     for (size_t i = 1020; i < 1024; ++i)
-        EXPECT_EQ (e.waveformBuffer[i], 0.0f);
+        EXPECT_EQ (inspect (e).waveformBuffer()[i], 0.0f);
     for (size_t i = 0; i + 4 < gain.size(); ++i)
-        ASSERT_EQ (e.gainBuffer[i], gain[i + 4]) << i;
-    EXPECT_EQ (e.gainBuffer.back(), 0.0f);
+        ASSERT_EQ (inspect (e).gainBuffer()[i], gain[i + 4]) << i;
+    EXPECT_EQ (inspect (e).gainBuffer().back(), 0.0f);
 }
 } // namespace

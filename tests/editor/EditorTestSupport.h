@@ -1,7 +1,6 @@
 #pragma once
 
-#include "editor/NoteValueSelector.h"
-#include "editor/PluginEditor.h"
+#include "EditorInspector.h"
 #include "support/ProcessorHarness.h"
 #include "support/RepaintRecorder.h"
 
@@ -10,15 +9,6 @@
 #include <memory>
 
 using Editor = SorvanelExpanderAudioProcessorEditor;
-
-// White-box access to the editor's private seams, for tests only.
-struct EditorInspector
-{
-    static bool firstTickDone (const Editor& e) { return e.firstTickDone; }
-    static bool hasPendingChanges (const Editor& e) { return e.anyPendingChange.load(); }
-    static const NoteValueSelector* retiredNoteSelector (const Editor& e) { return e.retiredNoteSelector.get(); }
-    static int openPresetDialogs (const Editor& e) { return e.presetDialogs.size(); }
-};
 
 // A prepared processor with its editor open. The refresh timer is driven by calling its callback, so
 // a test decides exactly how many ticks pass.

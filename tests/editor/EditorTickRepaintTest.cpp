@@ -51,13 +51,13 @@ protected:
         proc().getTempo().setHostPlaying (true);
         tick();
         proc().getTempo().setHostPlaying (false);
-        e.clipLatched = false; // the loud stretch clipped
+        inspect (e).clipLatched() = false; // the loud stretch clipped
         ProcessorInspector (proc()).setClip (false);
         tick();
-        e.meterInputDb = -2.0f;
-        e.meterGain = 18.0f;
-        e.meterPeak = 19.0f;
-        e.meterPeakHold = 3;
+        inspect (e).meterInputDb() = -2.0f;
+        inspect (e).meterGain() = 18.0f;
+        inspect (e).meterPeak() = 19.0f;
+        inspect (e).meterPeakHold() = 3;
     }
 
     // Counts the pixels that differ by more than a level: children cut by the edge of a repainted
@@ -123,7 +123,7 @@ TEST_P (TickRepaintCases, LeavesTheWindowAsAFullPaintWould)
                                          });
         paintOver (picture, regions);
     }
-    EXPECT_LT (e.meterGain, 18.0f * 0.3f);
+    EXPECT_LT (inspect (e).meterGain(), 18.0f * 0.3f);
     // Where a repainted area's edge cuts through a child (a button's anti-aliased corner) a few
     // pixels may round differently; a glow left behind at the meters' sides was 1,481 pixels.
     EXPECT_LE (differing (picture, ControlTest::snapshot (e), c.what), 8) << c.what;
@@ -136,15 +136,15 @@ INSTANTIATE_TEST_SUITE_P (
                        TickCase { "plain-unclamped", 900,
                                   [] (Editor& e)
                                   {
-                                      e.showWaveformBarsFlag = false;
-                                      e.clampWaveformsFlag = false;
-                                      e.greenCurveOffset = -150.0f;
+                                      inspect (e).showWaveformBarsFlag() = false;
+                                      inspect (e).clampWaveformsFlag() = false;
+                                      inspect (e).greenCurveOffset() = -150.0f;
                                   } },
                        TickCase { "eco-clean", 1000,
                                   [] (Editor& e)
                                   {
-                                      e.processorRef.getViewOptions().ecoMode = true;
-                                      e.showDirtEffectFlag = false;
+                                      inspect (e).viewOptions().ecoMode = true;
+                                      inspect (e).showDirtEffectFlag() = false;
                                   } }),
     [] (const auto& testInfo) { return "case" + std::to_string (testInfo.index); });
 
@@ -156,32 +156,32 @@ TEST_F (TickRepaint, NothingIsRepaintedOnceNothingMoves)
     // Stopped: the display stands (each tick shows the same copy, moved by four) and the meters
     // fall; they alone are repainted.
     const auto moving = recordTick();
-    EXPECT_TRUE (moving.containsRectangle (e.inputMeterArea));
-    EXPECT_TRUE (moving.containsRectangle (e.outputMeterArea));
-    for (auto* c : std::initializer_list<juce::Component*> { &e.outputSlider, &e.holdSlider, &e.thresholdFader })
+    EXPECT_TRUE (moving.containsRectangle (inspect (e).inputMeterArea()));
+    EXPECT_TRUE (moving.containsRectangle (inspect (e).outputMeterArea()));
+    for (auto* c : std::initializer_list<juce::Component*> { &inspect (e).outputSlider(), &inspect (e).holdSlider(), &inspect (e).thresholdFader() })
         EXPECT_FALSE (moving.intersectsRectangle (c->getBounds())) << c->getName();
-    EXPECT_FALSE (moving.intersectsRectangle (e.displayArea));
+    EXPECT_FALSE (moving.intersectsRectangle (inspect (e).displayArea()));
 
     tick (120);
-    ASSERT_EQ (e.meterGain, 0.0f);
-    ASSERT_EQ (e.meterInputDb, -80.0f);
+    ASSERT_EQ (inspect (e).meterGain(), 0.0f);
+    ASSERT_EQ (inspect (e).meterInputDb(), -80.0f);
     EXPECT_TRUE (recordTick().isEmpty());
     EXPECT_TRUE (recordTick().isEmpty());
 
     // What does change is repainted on the next tick: a threshold moved by the host, a clip.
     set ("threshold", -12.0f);
-    EXPECT_TRUE (recordTick().containsRectangle (e.displayArea));
+    EXPECT_TRUE (recordTick().containsRectangle (inspect (e).displayArea()));
     EXPECT_TRUE (recordTick().isEmpty());
 
     ProcessorInspector (proc()).setClip (true);
-    EXPECT_TRUE (recordTick().intersectsRectangle (e.outputSlider.getBounds()));
+    EXPECT_TRUE (recordTick().intersectsRectangle (inspect (e).outputSlider().getBounds()));
     ProcessorInspector (proc()).setClip (false);
     EXPECT_TRUE (recordTick().isEmpty()); // the latch holds, the knob stays red
 
     // The knee glow is drawn on the knee knob, so the knob follows it.
     proc().getViewOptions().kneeGlowEnabled = true;
     ProcessorInspector (proc()).setKneeGlow (0.8f);
-    EXPECT_TRUE (recordTick().intersectsRectangle (e.kneeSlider.getBounds()));
+    EXPECT_TRUE (recordTick().intersectsRectangle (inspect (e).kneeSlider().getBounds()));
     EXPECT_TRUE (recordTick().isEmpty());
 }
 
@@ -193,7 +193,7 @@ TEST_F (TickRepaint, HoldKnobIsRepaintedWhenItsDimmingChanges)
 
     // Changed from another thread, the change reaches the knob on the next tick.
     std::thread ([this] { set ("holdBypass", 1.0f); }).join();
-    EXPECT_TRUE (recordTick().intersectsRectangle (e.holdSlider.getBounds()));
+    EXPECT_TRUE (recordTick().intersectsRectangle (inspect (e).holdSlider().getBounds()));
     EXPECT_TRUE (recordTick().isEmpty());
 }
 } // namespace

@@ -18,7 +18,7 @@ protected:
         return e;
     }
 
-    NoteValueSelector* popup() { return editor->noteSelectorPopup.get(); }
+    NoteValueSelector* popup() { return inspect (*editor).noteSelectorPopup().get(); }
 
     // Clicks an "N" button the way a click reaches it: as a message dispatched by the loop.
     void clickN (juce::Button& n)
@@ -99,7 +99,7 @@ TEST_F (NotePopup, At120BpmTheHeaderAndTheQuarterNoteRead120And500)
 {
     proc().getTempo().setHostBpm (120.0);
     auto& e = openLaidOut();
-    clickN (e.releaseNoteButton);
+    clickN (inspect (e).releaseNoteButton());
     ASSERT_NE (popup(), nullptr);
     EXPECT_EQ (popup()->getTempoText(), "BPM: 120.0");
     EXPECT_EQ (popup()->noteButtons[7]->getButtonText(), "1/4 - 500.0 ms");
@@ -136,7 +136,7 @@ TEST_P (NoteChoices, AChoiceSetsTheKnobWithinItsRangeAndClosesThePopup)
     auto& e = openLaidOut();
 
     const juce::String id (c.knob);
-    auto& n = id == "attack" ? e.attackNoteButton : id == "hold" ? e.holdNoteButton : e.releaseNoteButton;
+    auto& n = id == "attack" ? inspect (e).attackNoteButton() : id == "hold" ? inspect (e).holdNoteButton() : inspect (e).releaseNoteButton();
     clickN (n);
     ASSERT_NE (popup(), nullptr);
     EXPECT_EQ (noteButton (c.note).getButtonText(), c.buttonText);
@@ -144,7 +144,7 @@ TEST_P (NoteChoices, AChoiceSetsTheKnobWithinItsRangeAndClosesThePopup)
     choose (c.note);
     EXPECT_NEAR (get (id), c.expected, 1e-3f);
     EXPECT_EQ (popup(), nullptr);
-    EXPECT_EQ (e.noteSelectorAnchor.getComponent(), nullptr);
+    EXPECT_EQ (inspect (e).noteSelectorAnchor().getComponent(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -165,7 +165,7 @@ TEST_F (NotePopup, AnUnusableTempoShowsAsTheFallbackInTheHeader)
 {
     proc().getTempo().setHostBpm (0.0);
     auto& e = openLaidOut();
-    clickN (e.attackNoteButton);
+    clickN (inspect (e).attackNoteButton());
     ASSERT_NE (popup(), nullptr);
     EXPECT_EQ (popup()->getTempoText(), "BPM: 120.0");
     for (const auto& b : popup()->noteButtons)
@@ -176,17 +176,17 @@ TEST_F (NotePopup, DottedAndTripletChoicesDoNotChangeTheChosenLength)
 {
     proc().getTempo().setHostBpm (120.0);
     auto& e = openLaidOut();
-    e.releaseDottedButton.triggerClick();
-    e.attackTripletButton.triggerClick();
+    inspect (e).releaseDottedButton().triggerClick();
+    inspect (e).attackTripletButton().triggerClick();
     pump();
-    ASSERT_TRUE (e.releaseDotted);
-    ASSERT_TRUE (e.attackTriplet);
+    ASSERT_TRUE (inspect (e).releaseDotted());
+    ASSERT_TRUE (inspect (e).attackTriplet());
 
-    clickN (e.releaseNoteButton);
+    clickN (inspect (e).releaseNoteButton());
     choose ("1/4");
     EXPECT_NEAR (get ("release"), 500.0f, 1e-3f);
 
-    clickN (e.attackNoteButton);
+    clickN (inspect (e).attackNoteButton());
     choose ("1/64");
     EXPECT_NEAR (get ("attack"), 31.25f, 1e-3f);
 }
@@ -199,20 +199,20 @@ TEST_F (NotePopup, SameButtonTwiceClosesAnotherButtonMovesThePopupThere)
     proc().getTempo().setHostBpm (120.0);
     auto& e = openLaidOut();
 
-    clickN (e.attackNoteButton);
+    clickN (inspect (e).attackNoteButton());
     ASSERT_NE (popup(), nullptr);
-    EXPECT_EQ (e.noteSelectorAnchor.getComponent(), &e.attackNoteButton);
-    clickN (e.attackNoteButton);
+    EXPECT_EQ (inspect (e).noteSelectorAnchor().getComponent(), &inspect (e).attackNoteButton());
+    clickN (inspect (e).attackNoteButton());
     EXPECT_EQ (popup(), nullptr);
-    EXPECT_EQ (e.noteSelectorAnchor.getComponent(), nullptr);
+    EXPECT_EQ (inspect (e).noteSelectorAnchor().getComponent(), nullptr);
 
-    clickN (e.attackNoteButton);
+    clickN (inspect (e).attackNoteButton());
     juce::Component::SafePointer<juce::Component> first (popup());
     proc().getTempo().setHostBpm (60.0); // read anew by the next popup
-    clickN (e.holdNoteButton);
+    clickN (inspect (e).holdNoteButton());
     EXPECT_EQ (first.getComponent(), nullptr); // the attack popup is gone, not hidden
     ASSERT_NE (popup(), nullptr);
-    EXPECT_EQ (e.noteSelectorAnchor.getComponent(), &e.holdNoteButton);
+    EXPECT_EQ (inspect (e).noteSelectorAnchor().getComponent(), &inspect (e).holdNoteButton());
     EXPECT_EQ (popup()->getTempoText(), "BPM: 60.0");
 
     int popups = 0;
@@ -222,12 +222,12 @@ TEST_F (NotePopup, SameButtonTwiceClosesAnotherButtonMovesThePopupThere)
 
     // Beside HOLD's button; at 900 x 720 its popup would reach below the editor, so it ends at the
     // editor's bottom edge.
-    const auto n = e.holdNoteButton.getBounds();
+    const auto n = inspect (e).holdNoteButton().getBounds();
     EXPECT_EQ (popup()->getBounds(), Rectangle<int> (n.getRight() + 5, 720 - 300, 200, 300));
 
     const auto releaseBefore = get ("release");
     choose ("1/4"); // 1000 ms at 60 BPM, limited by HOLD's range
-    EXPECT_NEAR (get ("hold"), (float) e.holdSlider.getMaximum(), 1e-3f);
+    EXPECT_NEAR (get ("hold"), (float) inspect (e).holdSlider().getMaximum(), 1e-3f);
     EXPECT_FLOAT_EQ (get ("release"), releaseBefore);
 }
 
@@ -275,7 +275,7 @@ TEST_F (NotePopup, PopupClosedByItsOwnClickIsDestroyedOnlyAfterThatClickHasBeenD
 {
     proc().getTempo().setHostBpm (120.0);
     auto& e = openLaidOut();
-    clickN (e.releaseNoteButton);
+    clickN (inspect (e).releaseNoteButton());
     ASSERT_NE (popup(), nullptr);
 
     juce::Component::SafePointer<juce::Component> watched (popup());
@@ -302,10 +302,10 @@ TEST_F (NotePopup, PopupClosedByItsOwnClickIsDestroyedOnlyAfterThatClickHasBeenD
 
     // By now the deferred destruction has run.
     EXPECT_EQ (watched.getComponent(), nullptr);
-    EXPECT_EQ (EditorInspector::retiredNoteSelector (e), nullptr);
+    EXPECT_EQ (inspect (e).retiredNoteSelector(), nullptr);
 
     // A new popup opens normally afterwards.
-    clickN (e.releaseNoteButton);
+    clickN (inspect (e).releaseNoteButton());
     EXPECT_NE (popup(), nullptr);
 }
 
@@ -313,7 +313,7 @@ TEST_F (NotePopup, EditorClosedBeforeTheDeferredDestructionTakesThePopupWithIt)
 {
     proc().getTempo().setHostBpm (120.0);
     auto& e = openLaidOut();
-    clickN (e.releaseNoteButton);
+    clickN (inspect (e).releaseNoteButton());
     juce::Component::SafePointer<juce::Component> watched (popup());
 
     popup()->buttonClicked (&noteButton ("1/8")); // as the click dispatch calls it
@@ -341,7 +341,7 @@ TEST_F (NotePopup, PopupIsDrawnOverTheEditorWithItsHeaderTempoAndButtons)
     proc().getTempo().setHostBpm (120.0);
     auto& e = openLaidOut();
     tick (3);
-    clickN (e.releaseNoteButton);
+    clickN (inspect (e).releaseNoteButton());
     ASSERT_NE (popup(), nullptr);
     const auto p = popup()->getBounds();
 

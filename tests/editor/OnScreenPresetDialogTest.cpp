@@ -93,13 +93,13 @@ protected:
 
     void clickSave()
     {
-        editor->savePresetButton.triggerClick();
+        inspect (*editor).savePresetButton().triggerClick();
         pump();
     }
 
     void clickDelete()
     {
-        editor->deletePresetButton.triggerClick();
+        inspect (*editor).deletePresetButton().triggerClick();
         pump();
     }
 
@@ -140,16 +140,16 @@ TEST_F (OnScreenPresetDialogs, SaveAsksForANameAndANewNameIsWrittenAndShown)
     answer (*w, "Save");
 
     EXPECT_EQ (topDialog(), nullptr);
-    EXPECT_EQ (EditorInspector::openPresetDialogs (e), 0);
+    EXPECT_EQ (inspect (e).openPresetDialogs(), 0);
     ASSERT_TRUE (fileFor ("Bass Mine").existsAsFile());
     const auto xml = juce::XmlDocument::parse (fileFor ("Bass Mine"));
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getStringAttribute ("presetName"), "Bass Mine");
 
     EXPECT_EQ (library().getCurrentPresetName(), "Bass Mine");
-    EXPECT_EQ (e.presetComboBox.getText(), "Bass Mine");
-    EXPECT_NE (e.presetComboBox.getSelectedId(), 0); // an item of the refilled box
-    EXPECT_TRUE (comboEntries (e.presetComboBox).contains ("# User"));
+    EXPECT_EQ (inspect (e).presetComboBox().getText(), "Bass Mine");
+    EXPECT_NE (inspect (e).presetComboBox().getSelectedId(), 0); // an item of the refilled box
+    EXPECT_TRUE (comboEntries (inspect (e).presetComboBox()).contains ("# User"));
 }
 
 TEST_F (OnScreenPresetDialogs, CancelOrAnEmptyNameWritesNothing)
@@ -166,7 +166,7 @@ TEST_F (OnScreenPresetDialogs, CancelOrAnEmptyNameWritesNothing)
     EXPECT_EQ (topDialog(), nullptr); // no further question either
     EXPECT_FALSE (fileFor ("Never").exists());
     EXPECT_TRUE (userFolder().findChildFiles (juce::File::findFiles, false).isEmpty());
-    EXPECT_EQ (EditorInspector::openPresetDialogs (e), 0);
+    EXPECT_EQ (inspect (e).openPresetDialogs(), 0);
 }
 
 TEST_F (OnScreenPresetDialogs, AnExistingUserNameAsksBeforeOverwriting)
@@ -196,7 +196,7 @@ TEST_F (OnScreenPresetDialogs, AnExistingUserNameAsksBeforeOverwriting)
     ASSERT_NE (xml, nullptr);
     EXPECT_FLOAT_EQ ((float) xml->getChildByAttribute ("id", "threshold")->getDoubleAttribute ("value"), -44.0f);
     EXPECT_EQ (userNamesInListOrder (library()), juce::StringArray ({ "Kick" }));
-    EXPECT_EQ (e.presetComboBox.getText(), "Kick");
+    EXPECT_EQ (inspect (e).presetComboBox().getText(), "Kick");
 }
 
 TEST_F (OnScreenPresetDialogs, AFactoryNameAsksThenRefusesAndWritesNothing)
@@ -221,7 +221,7 @@ TEST_F (OnScreenPresetDialogs, AFactoryNameAsksThenRefusesAndWritesNothing)
 
     EXPECT_EQ (topDialog(), nullptr);
     EXPECT_TRUE (userFolder().findChildFiles (juce::File::findFiles, false).isEmpty());
-    EXPECT_EQ (EditorInspector::openPresetDialogs (e), 0);
+    EXPECT_EQ (inspect (e).openPresetDialogs(), 0);
 }
 
 TEST_F (OnScreenPresetDialogs, ANameThatCannotBeWrittenFailsSilently)
@@ -262,10 +262,10 @@ TEST_F (OnScreenPresetDialogs, DeleteAsksAndRemovesTheUserPresetButKeepsItsNameS
     EXPECT_FALSE (fileFor ("Snare").exists());
     EXPECT_TRUE (fileFor ("Tom").existsAsFile());
     EXPECT_EQ (userNamesInListOrder (library()), juce::StringArray ({ "Tom" }));
-    EXPECT_FALSE (comboEntries (e.presetComboBox).contains ("Snare"));
+    EXPECT_FALSE (comboEntries (inspect (e).presetComboBox()).contains ("Snare"));
     EXPECT_EQ (library().getCurrentPresetName(), "Snare");
-    EXPECT_EQ (e.presetComboBox.getText(), "Snare");
-    EXPECT_EQ (e.presetComboBox.getSelectedId(), 0);
+    EXPECT_EQ (inspect (e).presetComboBox().getText(), "Snare");
+    EXPECT_EQ (inspect (e).presetComboBox().getSelectedId(), 0);
 }
 
 TEST_F (OnScreenPresetDialogs, DeletingAFactoryPresetAsksButRemovesNothing)
@@ -273,7 +273,7 @@ TEST_F (OnScreenPresetDialogs, DeletingAFactoryPresetAsksButRemovesNothing)
     writePresetFile ("Keep.svpreset", "presetName=\"Keep\"", -12.0f);
     auto& e = openWithLibrary();
     ASSERT_TRUE (library().loadPreset ("01 Default"));
-    const auto entries = comboEntries (e.presetComboBox);
+    const auto entries = comboEntries (inspect (e).presetComboBox());
 
     clickDelete();
     auto* w = waitForDialog();
@@ -283,7 +283,7 @@ TEST_F (OnScreenPresetDialogs, DeletingAFactoryPresetAsksButRemovesNothing)
 
     EXPECT_TRUE (fileFor ("Keep").existsAsFile());
     EXPECT_EQ (library().presets.size(), 17);
-    EXPECT_EQ (comboEntries (e.presetComboBox), entries);
+    EXPECT_EQ (comboEntries (inspect (e).presetComboBox()), entries);
 }
 
 TEST_F (OnScreenPresetDialogs, AUserPresetFiledUnderAnotherNameIsNotRemovedButTheListIsRescanned)
@@ -302,7 +302,7 @@ TEST_F (OnScreenPresetDialogs, AUserPresetFiledUnderAnotherNameIsNotRemovedButTh
     EXPECT_TRUE (userFolder().getChildFile ("Other File.svpreset").existsAsFile());
     EXPECT_TRUE (userNamesInListOrder (library()).contains ("Shown Name"));
     EXPECT_TRUE (userNamesInListOrder (library()).contains ("Late"));
-    EXPECT_TRUE (comboEntries (e.presetComboBox).contains ("Late"));
+    EXPECT_TRUE (comboEntries (inspect (e).presetComboBox()).contains ("Late"));
 }
 
 TEST_F (OnScreenPresetDialogs, ANameThatPointsOutsideTheUserFolderDeletesNothing)
@@ -364,11 +364,11 @@ TEST_F (OnScreenNotePopup, AMouseClickOnANoteClosesThePopupWithoutTouchingItAfte
     auto* peer = e.getPeer();
     ASSERT_NE (peer, nullptr);
 
-    e.releaseNoteButton.triggerClick();
+    inspect (e).releaseNoteButton().triggerClick();
     pump();
-    ASSERT_NE (e.noteSelectorPopup, nullptr);
-    juce::Component::SafePointer<juce::Component> watched (e.noteSelectorPopup.get());
-    auto& quarter = *e.noteSelectorPopup->noteButtons[7];
+    ASSERT_NE (inspect (e).noteSelectorPopup(), nullptr);
+    juce::Component::SafePointer<juce::Component> watched (inspect (e).noteSelectorPopup().get());
+    auto& quarter = *inspect (e).noteSelectorPopup()->noteButtons[7];
     const auto at = e.getLocalPoint (&quarter, quarter.getLocalBounds().getCentre()).toFloat();
 
     // Press and release through the window's peer, as the windowing system delivers them.
@@ -379,7 +379,7 @@ TEST_F (OnScreenNotePopup, AMouseClickOnANoteClosesThePopupWithoutTouchingItAfte
     peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {}, 0.0f, 0.0f, t + 60);
 
     // The release has been dispatched completely: the popup is out of the editor, still alive.
-    EXPECT_EQ (e.noteSelectorPopup, nullptr);
+    EXPECT_EQ (inspect (e).noteSelectorPopup(), nullptr);
     EXPECT_NEAR (get ("release"), 500.0f, 1e-3f);
     ASSERT_NE (watched.getComponent(), nullptr);
     EXPECT_EQ (watched->getParentComponent(), nullptr);

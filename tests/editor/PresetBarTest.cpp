@@ -14,7 +14,7 @@ TEST_F (PresetBarFixture, BoxListsCategoriesInCodePointOrderFactoryFirstThenUser
     writePresetFile ("Low.svpreset", "presetName=\"Low\" category=\"bass\"", -14.0f);
     auto& e = openWithLibrary();
 
-    const auto entries = comboEntries (e.presetComboBox);
+    const auto entries = comboEntries (inspect (e).presetComboBox());
 
     // "Drums" < "Factory" < "User" < "bass": plain, case-sensitive ordering of the categories.
     juce::StringArray expected { "# Drums", "Kick", "# Factory" };
@@ -24,15 +24,15 @@ TEST_F (PresetBarFixture, BoxListsCategoriesInCodePointOrderFactoryFirstThenUser
     EXPECT_EQ (entries, expected);
 
     // Ids run on across the categories, from 1.
-    EXPECT_EQ (e.presetComboBox.getItemId (0), 1);
-    EXPECT_EQ (e.presetComboBox.getItemText (1), "01 Default");
-    EXPECT_EQ (e.presetComboBox.getItemId (1), 2);
-    EXPECT_EQ (e.presetComboBox.getNumItems(), 21);
-    EXPECT_EQ (e.presetComboBox.getItemId (20), 21);
+    EXPECT_EQ (inspect (e).presetComboBox().getItemId (0), 1);
+    EXPECT_EQ (inspect (e).presetComboBox().getItemText (1), "01 Default");
+    EXPECT_EQ (inspect (e).presetComboBox().getItemId (1), 2);
+    EXPECT_EQ (inspect (e).presetComboBox().getNumItems(), 21);
+    EXPECT_EQ (inspect (e).presetComboBox().getItemId (20), 21);
 
     // Nothing loaded yet: the box shows its placeholder.
-    EXPECT_EQ (e.presetComboBox.getSelectedId(), 0);
-    EXPECT_EQ (e.presetComboBox.getTextWhenNothingSelected(), "Select Preset...");
+    EXPECT_EQ (inspect (e).presetComboBox().getSelectedId(), 0);
+    EXPECT_EQ (inspect (e).presetComboBox().getTextWhenNothingSelected(), "Select Preset...");
 }
 
 TEST_F (PresetBarFixture, ChoosingAnItemLoadsItAndANameWithoutItemShowsAsPlainText)
@@ -40,22 +40,22 @@ TEST_F (PresetBarFixture, ChoosingAnItemLoadsItAndANameWithoutItemShowsAsPlainTe
     writePresetFile ("Snare.svpreset", "presetName=\"Snare\"", -33.0f);
     auto& e = openWithLibrary();
 
-    const auto entries = comboEntries (e.presetComboBox);
+    const auto entries = comboEntries (inspect (e).presetComboBox());
     ASSERT_TRUE (entries.contains ("Snare"));
     int snareId = 0;
-    for (int i = 0; i < e.presetComboBox.getNumItems(); ++i)
-        if (e.presetComboBox.getItemText (i) == "Snare")
-            snareId = e.presetComboBox.getItemId (i);
+    for (int i = 0; i < inspect (e).presetComboBox().getNumItems(); ++i)
+        if (inspect (e).presetComboBox().getItemText (i) == "Snare")
+            snareId = inspect (e).presetComboBox().getItemId (i);
 
-    e.presetComboBox.setSelectedId (snareId, juce::sendNotificationSync);
+    inspect (e).presetComboBox().setSelectedId (snareId, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (get ("threshold"), -33.0f);
     EXPECT_EQ (library().getCurrentPresetName(), "Snare");
-    EXPECT_EQ (e.presetComboBox.getText(), "Snare");
+    EXPECT_EQ (inspect (e).presetComboBox().getText(), "Snare");
 
     // A name that no item carries (an A/B slot) is shown with no item selected.
     e.presetLoaded ("Slot B");
-    EXPECT_EQ (e.presetComboBox.getText(), "Slot B");
-    EXPECT_EQ (e.presetComboBox.getSelectedId(), 0);
+    EXPECT_EQ (inspect (e).presetComboBox().getText(), "Slot B");
+    EXPECT_EQ (inspect (e).presetComboBox().getSelectedId(), 0);
 }
 
 TEST_F (PresetBarFixture, RefillShowsTheLibrarysCurrentName)
@@ -63,9 +63,9 @@ TEST_F (PresetBarFixture, RefillShowsTheLibrarysCurrentName)
     auto& e = openWithLibrary();
     library().setCurrentPresetName ("03 TIGHT KICK ADV");
     e.presetListChanged();
-    EXPECT_EQ (e.presetComboBox.getText(), "03 TIGHT KICK ADV");
-    EXPECT_EQ (e.presetComboBox.getSelectedId(), 3); // ids count items, not the heading
-    EXPECT_EQ (e.presetComboBox.getNumItems(), 16);
+    EXPECT_EQ (inspect (e).presetComboBox().getText(), "03 TIGHT KICK ADV");
+    EXPECT_EQ (inspect (e).presetComboBox().getSelectedId(), 3); // ids count items, not the heading
+    EXPECT_EQ (inspect (e).presetComboBox().getNumItems(), 16);
 }
 
 //==================================================================================================
@@ -80,21 +80,21 @@ TEST_F (PresetBarFixture, StepButtonsFollowTheLibraryListOrderBeforeAndAfterARes
 
     // Right after construction the user preset comes first, so ">" with nothing loaded loads it.
     ASSERT_FALSE (lib.presets.getReference (0).isFactory);
-    e.nextPresetButton.triggerClick();
+    inspect (e).nextPresetButton().triggerClick();
     pump();
     EXPECT_EQ (lib.getCurrentPresetName(), "Mine");
     EXPECT_FLOAT_EQ (get ("threshold"), -21.0f);
-    EXPECT_EQ (e.presetComboBox.getText(), "Mine");
+    EXPECT_EQ (inspect (e).presetComboBox().getText(), "Mine");
 
     // "<" with nothing loaded loads the next-to-last entry, the fifteenth factory preset.
     lib.setCurrentPresetName ({});
-    e.previousPresetButton.triggerClick();
+    inspect (e).previousPresetButton().triggerClick();
     pump();
     EXPECT_EQ (lib.getCurrentPresetName(), PresetManager::embeddedFactoryPresets[14].name);
 
     // From the first entry "<" wraps to the last.
     lib.setCurrentPresetName ("Mine");
-    e.previousPresetButton.triggerClick();
+    inspect (e).previousPresetButton().triggerClick();
     pump();
     EXPECT_EQ (lib.getCurrentPresetName(), PresetManager::embeddedFactoryPresets[15].name);
 
@@ -103,19 +103,19 @@ TEST_F (PresetBarFixture, StepButtonsFollowTheLibraryListOrderBeforeAndAfterARes
     lib.scanForPresets();
     ASSERT_TRUE (lib.presets.getReference (0).isFactory);
     lib.setCurrentPresetName ({});
-    e.nextPresetButton.triggerClick();
+    inspect (e).nextPresetButton().triggerClick();
     pump();
     EXPECT_EQ (lib.getCurrentPresetName(), "01 Default");
 
     lib.setCurrentPresetName (PresetManager::embeddedFactoryPresets[15].name);
-    e.nextPresetButton.triggerClick();
+    inspect (e).nextPresetButton().triggerClick();
     pump();
     EXPECT_EQ (lib.getCurrentPresetName(), "Mine");
     EXPECT_FLOAT_EQ (get ("threshold"), -21.0f);
 
     // And "<" with nothing loaded is now the last factory preset (next-to-last entry).
     lib.setCurrentPresetName ({});
-    e.previousPresetButton.triggerClick();
+    inspect (e).previousPresetButton().triggerClick();
     pump();
     EXPECT_EQ (lib.getCurrentPresetName(), PresetManager::embeddedFactoryPresets[15].name);
 }
@@ -127,7 +127,7 @@ TEST_F (PresetBarFixture, StepButtonsWithASingleEntryAndWithAnEmptyList)
 
     // Only one entry: "<" with nothing loaded picks that entry.
     lib.presets.removeRange (1, lib.presets.size() - 1);
-    e.previousPresetButton.triggerClick();
+    inspect (e).previousPresetButton().triggerClick();
     pump();
     EXPECT_EQ (lib.getCurrentPresetName(), "01 Default");
 
@@ -135,8 +135,8 @@ TEST_F (PresetBarFixture, StepButtonsWithASingleEntryAndWithAnEmptyList)
     lib.presets.clear();
     lib.setCurrentPresetName ({});
     set ("threshold", -40.0f);
-    e.nextPresetButton.triggerClick();
-    e.previousPresetButton.triggerClick();
+    inspect (e).nextPresetButton().triggerClick();
+    inspect (e).previousPresetButton().triggerClick();
     pump();
     EXPECT_TRUE (lib.getCurrentPresetName().isEmpty());
     EXPECT_FLOAT_EQ (get ("threshold"), -40.0f);
