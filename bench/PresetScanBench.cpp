@@ -46,7 +46,7 @@ struct HostileFolder
         folder.createDirectory();
 
         // A real preset, as the library writes it.
-        auto xml = processor->parameters.copyState().createXml();
+        auto xml = processor->getParameterTree().copyState().createXml();
         xml->setAttribute ("presetName", "Preset");
         const auto good = xml->toString();
 

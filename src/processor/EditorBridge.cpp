@@ -3,7 +3,7 @@
 #include "PluginProcessor.h"
 #include "presets/PresetManager.h"
 
-juce::AudioProcessorValueTreeState& EditorBridge::parameters() const noexcept { return processor.parameters; }
+juce::AudioProcessorValueTreeState& EditorBridge::parameters() const noexcept { return processor.getParameterTree(); }
 
 void EditorBridge::copyWaveform (std::vector<float>& destination) const { processor.getWaveformData (destination, 0); }
 void EditorBridge::copyGainHistory (std::vector<float>& destination) const { processor.getExpanderGainData (destination, 0); }
@@ -15,8 +15,8 @@ bool EditorBridge::clipDetected() const noexcept { return processor.getDisplayFe
 juce::int64 EditorBridge::clipTimeMs() const noexcept { return processor.getDisplayFeeds().clipTimeMs(); }
 void EditorBridge::acknowledgeClip() noexcept { processor.getDisplayFeeds().acknowledgeClip(); }
 
-int EditorBridge::treeInstallCount() const noexcept { return processor.treeInstallCount.load(); }
-float EditorBridge::rangeOfLastInstall() const noexcept { return processor.rangeOfLastInstall.load(); }
+int EditorBridge::treeInstallCount() const noexcept { return processor.getTreeInstallCount(); }
+float EditorBridge::rangeOfLastInstall() const noexcept { return processor.getRangeOfLastInstall(); }
 
 ViewOptions& EditorBridge::viewOptions() const noexcept { return processor.getViewOptions(); }
 

@@ -19,7 +19,7 @@ struct ViewOptions;
 class EditorBridge
 {
 public:
-    explicit EditorBridge (SorvanelExpanderAudioProcessor& processor) noexcept : processor (processor) {}
+    explicit EditorBridge (SorvanelExpanderAudioProcessor& owner) noexcept : processor (owner) {}
 
     /** The tree the attachments bind to. Parameters are written through their objects. */
     juce::AudioProcessorValueTreeState& parameters() const noexcept;
@@ -52,7 +52,8 @@ public:
     double hostBpm() const noexcept;
     /** Whether the host's transport played during the last block. */
     bool hostIsPlaying() const noexcept;
-    /** True once after the tempo source changed (the tempo field, a restore); clears itself. */
+    /** True once after the tempo source was switched here or by switching tempo sync on; clears
+        itself. A restore sets the source without it (the editor compares tempoIsManual()). */
     bool takeTempoModeChange() noexcept;
     bool tempoIsManual() const noexcept;
     void setTempoManual (bool manual);

@@ -101,9 +101,12 @@ public:
 
     /** Counts parameter-tree installs (state restore, preset load, A/B swap) together with the
         range the last one brought, so that the editor's range-output link can tell a load from
-        a move of the range. */
-    std::atomic<int> treeInstallCount { 0 };
-    std::atomic<float> rangeOfLastInstall { 6.0f };
+        a move of the range. Any thread. */
+    int getTreeInstallCount() const noexcept { return treeInstallCount.load(); }
+    float getRangeOfLastInstall() const noexcept { return rangeOfLastInstall.load(); }
+
+    /** The parameter tree: attachments, preset files and the state are made of it. */
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
 
     /** What the editor shows of the audio. */
     DisplayFeeds& getDisplayFeeds() noexcept { return feeds; }
@@ -130,22 +133,23 @@ public:
     /** The latency currently reported to the host, in samples. */
     int getReportedTotalLatency() const noexcept { return reportedTotalLatency; }
 
-
     static constexpr const char* stateTreeType = "SorvanelExpander"; // the parameter tree's type
     static constexpr const char* pluginVersionString = "3.4.0";
     static constexpr int pluginVersionCode = 0x030400;
     static constexpr int numPluginParameters = 31;
 
+private:
     //==============================================================================================
-    // Members, in the order the host-visible behaviour relies on (construction and destruction).
+    // Members, in the order construction and destruction rely on: the tree first, the parts that
+    // hold handles into it next, the preset library (which holds the tree) after them.
 
-
+    // Message thread, and a host's restore thread (guarded by the spin lock).
     juce::String pendingPresetName;
-
+    juce::SpinLock pendingPresetNameLock;
+    std::atomic<int> treeInstallCount { 0 };
+    std::atomic<float> rangeOfLastInstall { 6.0f };
 
     juce::AudioProcessorValueTreeState parameters;
-
-private:
     const ParameterHandles params;
     AutoAnalysis analysis;
 
@@ -163,23 +167,18 @@ private:
     TempoTiming timing { params, engineAccess };
     ClickFreeSwitching switching;
 
-public:
-
+    // One engine per output channel, rebuilt by every preparation (audio thread's, under the
+    // host's callback lock; no other thread reads them).
     std::vector<std::unique_ptr<PhysicsExpander>> expanders;
 
-private:
     ViewOptions viewOptions;
     DisplayFeeds feeds;
     std::unique_ptr<PresetManager> presetManager;
     std::atomic<PresetManager*> presetManagerForState { nullptr }; // read by a host saving on its own thread
 
-
-public:
+    //==============================================================================================
+    // The signal path around the engines (audio thread).
     double currentSampleRate = 44100.0;
-
-
-
-private:
     std::vector<DelayLine> dryDelayLines;
     int reportedOversamplingLatency = 0;
     int reportedTotalLatency = -1;
@@ -192,10 +191,7 @@ private:
     // The dry/wet fraction glides like the gains: a step would click wherever wet and dry differ.
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mixSmoother { 1.0f };
 
-public:
     int lookaheadSamples = 0;
-
-private:
     std::vector<DelayLine> lookaheadDelayLines;
 
     // Lookahead detection: each channel records the peaks of its undelayed input in 1 ms
@@ -214,17 +210,10 @@ private:
     std::vector<float> lookaheadPiecePeaks;
     int lookaheadSegmentLength = 44;
 
-public:
+    // Switched on or off by parameter changes on any thread, taken over on the audio thread.
     std::atomic<bool> lookaheadActive { false };
     std::atomic<bool> lookaheadChangePending { false };
 
-
-private:
-
-    juce::SpinLock pendingPresetNameLock;
-
-
-private:
     //==============================================================================================
     // Pipeline stages and helpers, each in the file of its concern.
     void handleTempo();

@@ -20,7 +20,7 @@ struct AttachedKnob
         knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 60, 16);
         knob.setRotaryParameters (1.2f * pi, 2.8f * pi, true);
         knob.setBounds (0, 0, 75, 75);
-        attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (h.proc->parameters,
+        attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (h.proc->getParameterTree(),
                                                                                             parameterId, knob);
     }
 
@@ -166,7 +166,7 @@ TEST_F (CustomSliderTest, ReSnapFollowsTheDottedAndTripletSwitchesAndIsOffWithou
 TEST_F (CustomSliderTest, DoubleClickOnHoldFlipsHoldBypassAndLeavesTheHoldAlone)
 {
     AttachedKnob hold (harness, "HOLD", "hold");
-    auto* holdBypass = harness.proc->parameters.getParameter ("holdBypass");
+    auto* holdBypass = harness.proc->getParameterTree().getParameter ("holdBypass");
     hold.knob.toggleParameter = dynamic_cast<juce::AudioParameterBool*> (holdBypass);
     ASSERT_NE (hold.knob.toggleParameter, nullptr);
     int generalActions = 0;

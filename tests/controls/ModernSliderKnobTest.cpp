@@ -162,7 +162,7 @@ TEST (ModernSliderKnob, KneeGlowCastsADropShadowUnderTheEnlargedBody)
 TEST (ModernSliderKnob, HoldIsDrawnAt40PercentWhileBypassedOrOffOnTheGrid)
 {
     ProcessorHarness harness;
-    auto* holdBypass = dynamic_cast<juce::AudioParameterBool*> (harness.proc->parameters.getParameter ("holdBypass"));
+    auto* holdBypass = dynamic_cast<juce::AudioParameterBool*> (harness.proc->getParameterTree().getParameter ("holdBypass"));
     ASSERT_NE (holdBypass, nullptr);
 
     ModernSliderLookAndFeel lf;
@@ -339,7 +339,7 @@ int largestDifference (const juce::Image& a, const juce::Image& b)
 TEST (ModernSliderKnob, CopiedPicturesFollowEveryChangeOfTheLook)
 {
     ProcessorHarness harness;
-    auto* holdBypass = dynamic_cast<juce::AudioParameterBool*> (harness.proc->parameters.getParameter ("holdBypass"));
+    auto* holdBypass = dynamic_cast<juce::AudioParameterBool*> (harness.proc->getParameterTree().getParameter ("holdBypass"));
     ASSERT_NE (holdBypass, nullptr);
 
     ModernSliderLookAndFeel cached, direct;

@@ -215,7 +215,7 @@ TEST_F (InteractionTest, ClampToggleWritesTheParameterTheHostSees)
     ASSERT_TRUE (inspect (e).clampWaveformsFlag());
     HostSpy host;
     proc().addListener (&host);
-    const int clampIndex = proc().parameters.getParameter ("clampWaveforms")->getParameterIndex();
+    const int clampIndex = proc().getParameterTree().getParameter ("clampWaveforms")->getParameterIndex();
 
     pressCentre (inspect (e).clampToggleArea());
     EXPECT_FALSE (inspect (e).clampWaveformsFlag());

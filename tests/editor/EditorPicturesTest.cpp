@@ -59,7 +59,7 @@ protected:
         {
             juce::AudioBuffer<float> view (drums.getArrayOfWritePointers(), 2, start, block);
             recorder.record (view, step,
-                             proc().expanders.empty() ? 0.0f : proc().expanders.front()->currentGainDb.load());
+                             (ProcessorInspector (proc()).engineCount() == 0) ? 0.0f : ProcessorInspector (proc()).engine (0).currentGainDb.load());
             proc().processBlock (view, midi);
             if ((sinceTick += block) >= samplesPerTick)
             {

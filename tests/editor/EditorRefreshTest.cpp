@@ -611,10 +611,10 @@ namespace
 {
 TEST_F (EditorFixture, ARestoredPresetNameIsShownByTheFirstTick)
 {
-    proc().pendingPresetName = "05 FAT SNARE NRM";
+    ProcessorInspector (proc()).setPendingPresetName ("05 FAT SNARE NRM");
     auto& e = open();
     tick();
-    EXPECT_TRUE (proc().pendingPresetName.isEmpty());
+    EXPECT_TRUE (ProcessorInspector (proc()).pendingPresetName().isEmpty());
     EXPECT_EQ (proc().getPresetManager().getCurrentPresetName(), "05 FAT SNARE NRM");
     EXPECT_EQ (inspect (e).presetComboBox().getText(), "05 FAT SNARE NRM");
 }

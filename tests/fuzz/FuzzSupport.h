@@ -87,7 +87,7 @@ inline void checkParameterValues (SorvanelExpanderAudioProcessor& proc)
         FUZZ_CHECK (std::isfinite (v) && v >= 0.0f && v <= 1.0f);
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
         {
-            const float raw = proc.parameters.getRawParameterValue (ranged->paramID)->load();
+            const float raw = proc.getParameterTree().getRawParameterValue (ranged->paramID)->load();
             const auto& range = ranged->getNormalisableRange();
             FUZZ_CHECK (std::isfinite (raw) && raw >= range.start && raw <= range.end);
         }

@@ -101,7 +101,7 @@ TEST_F (HostilePresetFiles, OutOfRangeValuesAreClampedAndNoted)
 
     auto& lib = library();
     ASSERT_TRUE (lib.loadPreset ("Wild"));
-    const auto& range = [&] (const char* id) { return processor().parameters.getParameter (id)->getNormalisableRange(); };
+    const auto& range = [&] (const char* id) { return processor().getParameterTree().getParameter (id)->getNormalisableRange(); };
     EXPECT_EQ (param ("threshold"), range ("threshold").start);
     EXPECT_EQ (param ("mix"), range ("mix").end);
     EXPECT_NEAR (param ("ratio"), 6.0f, 1e-4f);   // not a number: kept
@@ -153,7 +153,7 @@ TEST_F (HostilePresetFiles, APresetFileFromAnywhereReportsItsClampedValues)
                                                         "<PARAM id=\"threshold\" value=\"999\"/></SorvanelExpander>");
     juce::StringArray notes;
     ASSERT_EQ (library().loadPresetFile (file, notes), "");
-    EXPECT_EQ (param ("threshold"), processor().parameters.getParameter ("threshold")->getNormalisableRange().end);
+    EXPECT_EQ (param ("threshold"), processor().getParameterTree().getParameter ("threshold")->getNormalisableRange().end);
     ASSERT_EQ (notes.size(), 1) << notes.joinIntoString ("; ");
     EXPECT_TRUE (notes[0].startsWith ("threshold 999 is outside")) << notes[0];
 
@@ -214,5 +214,5 @@ TEST_F (HostilePresetFiles, AMigrationCopyThatFailsLeavesNothingAndIsTriedAgain)
 
     SorvanelExpanderAudioProcessor again;
     ASSERT_TRUE (again.getPresetManager().loadPreset ("Good"));
-    EXPECT_NEAR (again.parameters.getRawParameterValue ("threshold")->load(), -33.0f, 1e-4f);
+    EXPECT_NEAR (again.getParameterTree().getRawParameterValue ("threshold")->load(), -33.0f, 1e-4f);
 }

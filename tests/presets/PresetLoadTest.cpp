@@ -73,7 +73,7 @@ TEST_F (PresetLoad, LaterParameterChangesDoNotAlterTheListedPreset)
 
     ASSERT_TRUE (lib.loadPreset ("Mine"));
     setParam ("threshold", -40.0f);
-    processor().parameters.copyState(); // pushes the change into the live tree
+    processor().getParameterTree().copyState(); // pushes the change into the live tree
 
     ASSERT_TRUE (lib.loadPreset ("Mine"));
     EXPECT_FLOAT_EQ (param ("threshold"), -5.0f);
@@ -208,7 +208,7 @@ TEST_F (PresetLoad, APresetSoundsAndShowsExactlyTheTimesItStores)
     EXPECT_FLOAT_EQ (param ("attack"), 40.0f);
     EXPECT_FLOAT_EQ (param ("hold"), 100.0f);
     EXPECT_FLOAT_EQ (param ("release"), 300.0f);
-    const auto& engine = *processor().expanders[0];
+    const auto& engine = ProcessorInspector (processor()).engine (0);
     EXPECT_NEAR (engine.effectiveAttackMs.load(), 40.0f, 1.0e-3f);
     EXPECT_NEAR (engine.effectiveHoldMs.load(), 100.0f, 1.0e-3f);
     EXPECT_NEAR (engine.effectiveReleaseMs.load(), 300.0f, 1.0e-3f);
@@ -230,7 +230,7 @@ TEST_F (PresetLoad, APresetFileLoadsExactlyAsTheSamePresetLoadedByName)
     };
     auto loaded = [this]
     {
-        const auto& engine = *processor().expanders[0];
+        const auto& engine = ProcessorInspector (processor()).engine (0);
         return Loaded { param ("attack"), param ("hold"), param ("release"), engine.effectiveAttackMs.load(),
                         engine.effectiveHoldMs.load(), engine.effectiveReleaseMs.load() };
     };

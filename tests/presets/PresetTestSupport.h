@@ -94,7 +94,7 @@ protected:
     // The value a parameter takes when set to v: clamped to its range and snapped to its step.
     float legalValue (const juce::String& id, float v) const
     {
-        auto* p = harness.proc->parameters.getParameter (id);
+        auto* p = harness.proc->getParameterTree().getParameter (id);
         return p->convertFrom0to1 (p->convertTo0to1 (v));
     }
 

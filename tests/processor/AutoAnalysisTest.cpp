@@ -82,7 +82,7 @@ TEST (AutoMakeup, ASignalRaisedBySixDecibelsIsMadeUpAndTheMeasurementEndsAfter21
     h.set ("range", 6.0f);
     h.set ("attack", 0.1f);
     h.blocks (40, loud); // settle before measuring
-    const float raisedDb = h.proc->expanders.front()->currentGainDb;
+    const float raisedDb = ProcessorInspector (*h.proc).engine (0).currentGainDb;
     ASSERT_NEAR (raisedDb, 6.0f, 0.2f);
 
     h.set ("autoGain", 1.0f);
@@ -209,7 +209,7 @@ TEST (ThresholdAnalysis, WalksTheThresholdDownAndHandsOverToAutomaticMakeup)
 
     // Far above the level the target steps by 3 dB every third block; the threshold follows a
     // quarter of the way per block in normalised units.
-    auto* threshold = h.proc->parameters.getParameter ("threshold");
+    auto* threshold = h.proc->getParameterTree().getParameter ("threshold");
     std::vector<float> targets;
     for (int i = 0; i < 9; ++i)
     {
@@ -234,7 +234,7 @@ TEST (ThresholdAnalysis, WalksTheThresholdDownAndHandsOverToAutomaticMakeup)
     EXPECT_LT (h.get ("threshold"), -15.0f);
 
     // The expander's peaks now use most of the range, and the makeup measurement starts next.
-    const float used = h.proc->expanders.front()->currentGainDb / 6.0f;
+    const float used = ProcessorInspector (*h.proc).engine (0).currentGainDb / 6.0f;
     EXPECT_GE (used, 0.7f);
     EXPECT_LE (used, 1.0f);
     h.block (loud, blockSeconds);

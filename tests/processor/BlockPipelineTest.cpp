@@ -57,7 +57,7 @@ TEST (BlockPipeline, BypassWithLookaheadDelaysByTheLookahead)
     h.set ("lookahead", 1.0f);
     auto warm = h.make (512, [] (int) { return 0.0f; });
     h.process (warm); // the lookahead switches on in a processed block
-    ASSERT_TRUE (h.proc->lookaheadActive.load());
+    ASSERT_TRUE (ProcessorInspector (*h.proc).lookaheadActive());
 
     h.set ("bypass", 1.0f);
     auto in = h.make (4096, drumLike);
@@ -104,9 +104,9 @@ TEST_P (PipelineLatency, DryOnlyOutputIsTheDelayedInputTimesTheGains)
     auto warm = h.make (44100, drumLike);
     h.process (warm);
 
-    const int os = c.oversampling > 0 ? h.proc->expanders[0]->oversamplingLatency.load() : 0;
+    const int os = c.oversampling > 0 ? ProcessorInspector (*h.proc).engine (0).oversamplingLatency.load() : 0;
     EXPECT_EQ (os > 0, c.oversampling > 0);
-    const int expected = os + (c.lookahead ? h.proc->lookaheadSamples : 0);
+    const int expected = os + (c.lookahead ? ProcessorInspector (*h.proc).lookaheadSamples() : 0);
     EXPECT_EQ (h.proc->getLatencySamples(), expected);
     EXPECT_EQ (h.proc->getReportedTotalLatency(), expected);
 
@@ -215,7 +215,7 @@ TEST (BlockPipeline, OversamplingTakesEffectAndSwitchesBack)
     h.set ("oversampling", 1.0f);
     auto warm = h.make (4800, [] (int) { return 0.0f; });
     h.process (warm);
-    auto& engine = *h.proc->expanders[0];
+    auto& engine = ProcessorInspector (*h.proc).engine (0);
     EXPECT_EQ (engine.currentOversamplingFactor.load(), 4);
     const int latency = engine.oversamplingLatency.load();
     ASSERT_GT (latency, 0);
@@ -314,7 +314,7 @@ TEST (BlockPipeline, LookaheadRaisesTheGainBeforeTheTransientArrives)
         {
             juce::AudioBuffer<float> view (b.getArrayOfWritePointers(), 2, start, 32);
             h.proc->processBlock (view, midi);
-            if (firstRise < 0 && h.proc->expanders[0]->currentGainDb.load() > 0.01f)
+            if (firstRise < 0 && ProcessorInspector (*h.proc).engine (0).currentGainDb.load() > 0.01f)
                 firstRise = start + 31;
         }
         ASSERT_GE (firstRise, 0);
@@ -395,8 +395,8 @@ TEST_P (BypassLatency, BypassIsTheInputDelayedByExactlyTheReportedLatency)
     h.process (fade);
 
     const int latency = h.proc->getLatencySamples();
-    EXPECT_EQ (latency, (c.oversampling > 0 ? h.proc->expanders[0]->oversamplingLatency.load() : 0)
-                            + (c.lookahead ? h.proc->lookaheadSamples : 0));
+    EXPECT_EQ (latency, (c.oversampling > 0 ? ProcessorInspector (*h.proc).engine (0).oversamplingLatency.load() : 0)
+                            + (c.lookahead ? ProcessorInspector (*h.proc).lookaheadSamples() : 0));
     auto in = h.make (9600, [] (int i) { return drumLike (i + 48000); });
     auto out = copyOf (in);
     h.process (out);

@@ -81,7 +81,7 @@ TEST (DisplayFeeds, WaveformShowsTheRawInputAndGainTheLevelReachedBeforeTheBlock
 {
     ProcessorHarness h;
     h.set ("inputGain", -20.0f); // applied after the display feed: not seen in the waveform
-    auto& engine = *h.proc->expanders.front();
+    auto& engine = ProcessorInspector (*h.proc).engine (0);
 
     engine.currentGainDb = 7.0f;
     auto first = pointsBlock (2, 512, { { 0, 0.1f }, { 147, 0.2f }, { 294, 0.3f }, { 441, 0.4f } });
@@ -134,7 +134,7 @@ TEST (DisplayFeeds, WithLookaheadTheNewestWaveformPointIsTheSeventhNewestWritten
         h.set ("lookahead", lookahead ? 1.0f : 0.0f);
         auto silence = h.make (512, [] (int) { return 0.0f; });
         processOne (h, silence); // the lookahead switches on inside a block
-        ASSERT_EQ (h.proc->lookaheadActive.load(), lookahead);
+        ASSERT_EQ (ProcessorInspector (*h.proc).lookaheadActive(), lookahead);
 
         // 40 rising points, 4 per block: point n has the value (n + 1) / 64.
         for (int block = 0; block < 10; ++block)
@@ -157,7 +157,7 @@ TEST (DisplayFeeds, InBypassGainPointsAreZeroWhileTheWaveformFollowsTheInput)
 {
     ProcessorHarness h;
     h.set ("bypass", 1.0f);
-    h.proc->expanders.front()->currentGainDb = 5.0f;
+    ProcessorInspector (*h.proc).engine (0).currentGainDb = 5.0f;
 
     auto b = pointsBlock (2, 512, { { 0, 0.25f }, { 147, 0.5f }, { 294, 0.75f }, { 441, 1.0f } });
     processOne (h, b);
@@ -181,7 +181,7 @@ TEST (DisplayFeeds, AWronglySizedGainRingIsRepairedAndWrittenAgain)
         in.resizeGainRing (wrongSize);
 
         // The writer leaves a ring of the wrong size alone instead of writing past its end.
-        h.proc->expanders.front()->currentGainDb = 3.0f;
+        ProcessorInspector (*h.proc).engine (0).currentGainDb = 3.0f;
         auto b = h.make (512, [] (int) { return 0.5f; });
         in.writeDisplayPoints (b);
 
@@ -226,7 +226,7 @@ TEST (DisplayFeeds, SnapshotsAreConsistentUnderAConcurrentWriter)
     // consecutive points (zeros before the first point ever written); a torn one is not.
     ProcessorHarness h (44100.0, 1);
     ProcessorInspector in (*h.proc);
-    auto& engine = *h.proc->expanders.front();
+    auto& engine = ProcessorInspector (*h.proc).engine (0);
 
     constexpr int maxPoints = 1 << 22;
     std::atomic<bool> stop { false };
@@ -295,7 +295,7 @@ struct GlowHarness
     // One block whose peak gain uses the fraction r of the range.
     float block (float r)
     {
-        h.proc->expanders.front()->blockMaxGainDb = r * 10.0f;
+        ProcessorInspector (*h.proc).engine (0).blockMaxGainDb = r * 10.0f;
         in.updateKneeGlow();
         return h.proc->getDisplayFeeds().kneeGlowLevel();
     }

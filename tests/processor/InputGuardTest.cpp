@@ -206,7 +206,7 @@ TEST (InputGuard, NumbersAreTheWholeTextOrNothing)
 TEST (InputGuard, ValuesFromFilesAreClampedToTheirParametersRange)
 {
     ProcessorHarness h;
-    auto& threshold = *h.proc->parameters.getParameter ("threshold");
+    auto& threshold = *h.proc->getParameterTree().getParameter ("threshold");
     const auto& range = threshold.getNormalisableRange();
     juce::StringArray notes;
 

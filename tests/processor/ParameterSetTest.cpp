@@ -51,7 +51,7 @@ protected:
 
     juce::RangedAudioParameter& param (const char* id)
     {
-        auto* p = proc.parameters.getParameter (id);
+        auto* p = proc.getParameterTree().getParameter (id);
         if (p == nullptr)
             throw std::runtime_error (std::string ("missing ") + id);
         return *p;
@@ -62,7 +62,7 @@ TEST_F (ParameterSet, CreationOrderIsTheHostIndexOrderAndTheTreeOrder)
 {
     const auto& params = proc.getParameters();
     ASSERT_EQ (params.size(), 31);
-    const auto tree = proc.parameters.copyState();
+    const auto tree = proc.getParameterTree().copyState();
     ASSERT_EQ (tree.getNumChildren(), 31);
 
     for (int i = 0; i < 31; ++i)

@@ -169,9 +169,9 @@ TEST (PluginState, TheRestoreReportSaysWhatHappened)
     wild->getChildByAttribute ("id", "threshold")->setAttribute ("value", "-900");
     wild->getChildByAttribute ("id", "mix")->setAttribute ("value", "1e300");
     restoreState (*target.proc, encode (*wild));
-    const auto& threshold = target.proc->parameters.getParameter ("threshold")->getNormalisableRange();
+    const auto& threshold = target.proc->getParameterTree().getParameter ("threshold")->getNormalisableRange();
     EXPECT_EQ (target.get ("threshold"), threshold.start);
-    EXPECT_EQ (target.get ("mix"), target.proc->parameters.getParameter ("mix")->getNormalisableRange().end);
+    EXPECT_EQ (target.get ("mix"), target.proc->getParameterTree().getParameter ("mix")->getNormalisableRange().end);
     ASSERT_EQ (report.clampedValues.size(), 2) << report.clampedValues.joinIntoString ("; ");
     EXPECT_TRUE (report.clampedValues[0].startsWith ("threshold -900 is outside"));
 

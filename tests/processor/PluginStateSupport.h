@@ -41,7 +41,7 @@ inline std::map<juce::String, float> parameterValues (SorvanelExpanderAudioProce
     std::map<juce::String, float> values;
     for (auto* param : p.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
-            values[ranged->paramID] = p.parameters.getRawParameterValue (ranged->paramID)->load();
+            values[ranged->paramID] = p.getParameterTree().getRawParameterValue (ranged->paramID)->load();
     return values;
 }
 
@@ -153,6 +153,6 @@ struct ParameterChangeRecorder : juce::AudioProcessorListener
 
 inline int parameterIndex (SorvanelExpanderAudioProcessor& p, const juce::String& id)
 {
-    return p.parameters.getParameter (id)->getParameterIndex();
+    return p.getParameterTree().getParameter (id)->getParameterIndex();
 }
 } // namespace StateTest

@@ -38,7 +38,7 @@ TEST (PluginState, ARoundTripIntoANewInstanceRestoresEverything)
     EXPECT_EQ (target.proc->takePendingPresetName(), ""); // handed over once
 
     // The engines work with what was restored.
-    for (auto& engine : target.proc->expanders)
+    for (auto* engine : ProcessorInspector (*target.proc).engines())
     {
         EXPECT_TRUE (engine->bpmSync.load());
         EXPECT_EQ (engine->attackOffsetMs.load(), 1.25f);

@@ -27,7 +27,7 @@ TEST (PreparationSequence, ANewRateWithoutReleaseRebuildsEverythingForIt)
         h.proc->prepareToPlay (step.rate, step.block);
         h.rate = step.rate;
         h.block = step.block;
-        EXPECT_EQ (h.proc->lookaheadSamples, (int) (20.0 * step.rate * 0.001));
+        EXPECT_EQ (ProcessorInspector (*h.proc).lookaheadSamples(), (int) (20.0 * step.rate * 0.001));
 
         // Noise, then silence: clean output, silent again after the latency and the filters' ringing.
         const int total = (int) (step.rate * 0.2), noiseEnd = total / 2;
@@ -35,8 +35,8 @@ TEST (PreparationSequence, ANewRateWithoutReleaseRebuildsEverythingForIt)
         h.process (b);
 
         const int latency = h.proc->getReportedTotalLatency();
-        const int oversampling = h.proc->expanders[0]->oversamplingLatency.load();
-        EXPECT_EQ (latency, h.proc->lookaheadSamples + oversampling);
+        const int oversampling = ProcessorInspector (*h.proc).engine (0).oversamplingLatency.load();
+        EXPECT_EQ (latency, ProcessorInspector (*h.proc).lookaheadSamples() + oversampling);
         EXPECT_GT (b.getMagnitude (0, noiseEnd), 0.1f);
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < total; ++i)

@@ -14,7 +14,7 @@ TEST (ProcessorShell, FixedHostAnswers)
     EXPECT_EQ (proc.getNumPrograms(), 1);
     EXPECT_EQ (proc.getCurrentProgram(), 0);
     EXPECT_EQ (proc.getProgramName (0), "Default");
-    EXPECT_EQ (proc.getBypassParameter(), proc.parameters.getParameter ("bypass"));
+    EXPECT_EQ (proc.getBypassParameter(), proc.getParameterTree().getParameter ("bypass"));
     EXPECT_EQ (proc.getBus (true, 0)->getName(), "Input");
     EXPECT_EQ (proc.getBus (false, 0)->getName(), "Output");
     EXPECT_EQ (proc.getBusCount (true), 1) << "no side-chain bus";
@@ -36,12 +36,12 @@ TEST (ProcessorShell, ChannelCountFollowsTheBus)
     {
         ProcessorHarness h (44100.0, 256, channels);
         ProcessorInspector in (*h.proc);
-        EXPECT_EQ (h.proc->expanders.size(), (size_t) channels);
+        EXPECT_EQ (ProcessorInspector (*h.proc).engineCount(), (size_t) channels);
         EXPECT_EQ (in.dryLines(), (size_t) channels);
         EXPECT_EQ (in.lookaheadLines(), (size_t) channels);
         EXPECT_EQ (in.bypassLines(), (size_t) channels);
         EXPECT_EQ (in.dryBufferChannels(), channels);
-        EXPECT_EQ (h.proc->lookaheadSamples, 882);
+        EXPECT_EQ (ProcessorInspector (*h.proc).lookaheadSamples(), 882);
 
         // The bypass delays by the latency reported from the first block on.
         auto b = h.make (256, [] (int) { return 0.0f; });
@@ -64,7 +64,7 @@ TEST (ProcessorShell, SilentBeforePreparationAndAfterRelease)
     proc.setRateAndBufferSizeDetails (44100.0, 128);
     proc.prepareToPlay (44100.0, 128);
     proc.releaseResources();
-    EXPECT_TRUE (proc.expanders.empty());
+    EXPECT_TRUE ((ProcessorInspector (proc).engineCount() == 0));
     for (int i = 0; i < 128; ++i)
         b.setSample (0, i, 0.5f), b.setSample (1, i, -0.5f);
     proc.processBlock (b, midi);
@@ -97,12 +97,12 @@ TEST (ProcessorShell, SecondPreparationResetsTheEnginesButKeepsTheSmoothers)
     h.set ("ratio", 4.0f);
     auto loud = h.make (44100, [] (int i) { return 0.5f * std::sin ((float) i * 0.03f); });
     h.process (loud);
-    ASSERT_GT (h.proc->expanders[0]->envelopeDb, 1.0f);
+    ASSERT_GT (ProcessorInspector (*h.proc).engine (0).envelopeDb, 1.0f);
 
     h.proc->prepareToPlay (44100.0, 512);
-    EXPECT_EQ (h.proc->expanders[0]->envelopeDb, 0.0f);
-    EXPECT_EQ (h.proc->expanders[0]->position, 0.0f);
-    EXPECT_EQ (h.proc->expanders[0]->currentGainDb.load(), 0.0f);
+    EXPECT_EQ (ProcessorInspector (*h.proc).engine (0).envelopeDb, 0.0f);
+    EXPECT_EQ (ProcessorInspector (*h.proc).engine (0).position, 0.0f);
+    EXPECT_EQ (ProcessorInspector (*h.proc).engine (0).currentGainDb.load(), 0.0f);
 
     ProcessorInspector in (*h.proc);
     EXPECT_FLOAT_EQ (in.inputGainNow(), 1.0f) << "no second fade-in";

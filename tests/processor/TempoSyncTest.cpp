@@ -48,7 +48,7 @@ TEST (TempoSync, NoteValuesFollowTheHostTempoAndMode)
         h.set ("bpmSync", 1.0f);
         h.runBlock();
         EXPECT_DOUBLE_EQ (h.proc->getTempo().hostBpm(), c.bpm);
-        for (auto& e : h.proc->expanders)
+        for (auto* e : ProcessorInspector (*h.proc).engines())
         {
             EXPECT_FLOAT_EQ (e->effectiveAttackMs.load(), c.attack);
             EXPECT_FLOAT_EQ (e->effectiveHoldMs.load(), c.hold);
@@ -69,13 +69,13 @@ TEST (TempoSync, AHostTempoNothingCanUseLeavesTheLastOne)
         h.set ("bpmSync", 1.0f);
         h.set ("attack", h.get ("attack") + 4.0f); // an offset, which a tempo change scales
         h.runBlock();
-        const float attack = h.proc->expanders[0]->effectiveAttackMs.load();
+        const float attack = ProcessorInspector (*h.proc).engine (0).effectiveAttackMs.load();
 
         h.playHead.bpm = bad;
         h.playHead.reportAnyBpm = true;
         h.runBlock();
         EXPECT_DOUBLE_EQ (h.proc->getTempo().hostBpm(), 90.0);
-        EXPECT_FLOAT_EQ (h.proc->expanders[0]->effectiveAttackMs.load(), attack);
+        EXPECT_FLOAT_EQ (ProcessorInspector (*h.proc).engine (0).effectiveAttackMs.load(), attack);
         EXPECT_TRUE (std::isfinite (h.proc->getTempo().offsets().attack));
     }
 }
@@ -100,12 +100,12 @@ TEST (TempoSync, UserEditsBecomeOffsetsThatScaleWithTheTempo)
     h.set ("bpmSyncMode", 1.0f); // bases are now the note times
     h.set ("attack", h.get ("attack") + 4.0f);
     EXPECT_NEAR (h.proc->getTempo().offsets().attack, 4.0f, 0.01f);
-    EXPECT_NEAR (h.proc->expanders[0]->effectiveAttackMs.load(), 15.625f + 4.0f, 0.01f);
+    EXPECT_NEAR (ProcessorInspector (*h.proc).engine (0).effectiveAttackMs.load(), 15.625f + 4.0f, 0.01f);
 
     h.playHead.bpm = 60.0;
     h.runBlock();
     EXPECT_NEAR (h.proc->getTempo().offsets().attack, 8.0f, 0.02f) << "the offset keeps its share of the note";
-    EXPECT_NEAR (h.proc->expanders[0]->effectiveAttackMs.load(), 15.625f + 8.0f, 0.02f) << "Q/64 at 60 BPM";
+    EXPECT_NEAR (ProcessorInspector (*h.proc).engine (0).effectiveAttackMs.load(), 15.625f + 8.0f, 0.02f) << "Q/64 at 60 BPM";
     EXPECT_NEAR (h.get ("attack"), h.proc->getTempo().bases().attack + h.proc->getTempo().offsets().attack, 0.01f)
         << "the parameter shows base + offset";
 }
@@ -128,7 +128,7 @@ TEST (TempoSync, SwitchingSyncOffMakesTheParametersTheNewBases)
     h.set ("release", 321.0f);
     h.set ("bpmSync", 0.0f);
     EXPECT_NEAR (h.proc->getTempo().bases().release, 321.0f, 0.01f);
-    EXPECT_NEAR (h.proc->expanders[0]->effectiveReleaseMs.load(), 321.0f, 0.01f);
+    EXPECT_NEAR (ProcessorInspector (*h.proc).engine (0).effectiveReleaseMs.load(), 321.0f, 0.01f);
 }
 
 //==================================================================================================
@@ -184,7 +184,7 @@ TEST (TempoSync, HoldSnapping)
         h.set ("noteGrid", c.noteGrid ? 1.0f : 0.0f);
         h.set ("holdBypass", c.holdBypass ? 1.0f : 0.0f);
         h.set ("hold", c.hold);
-        EXPECT_NEAR (h.proc->expanders[0]->holdMs.load(), c.expectedMs, 1.0e-6) << c.hold;
+        EXPECT_NEAR (ProcessorInspector (*h.proc).engine (0).holdMs.load(), c.expectedMs, 1.0e-6) << c.hold;
     }
 }
 
@@ -192,7 +192,7 @@ TEST (TempoSync, DetectorHighPassCoefficients)
 {
     ProcessorHarness h (48000.0, 256);
     h.set ("scHPF", 100.0f);
-    auto& e = *h.proc->expanders[1];
+    auto& e = ProcessorInspector (*h.proc).engine (1);
     const float k = std::tan (juce::MathConstants<float>::pi * 100.0f / 48000.0f);
     const float n = 1.0f / (1.0f + std::sqrt (2.0f) * k + k * k);
     EXPECT_FLOAT_EQ (e.hpfB0.load(), n);
@@ -214,7 +214,7 @@ TEST (TempoSync, DetectorHighPassCoefficients)
 TEST (TempoSync, OversamplingRequests)
 {
     ProcessorHarness h;
-    auto& e = *h.proc->expanders[0];
+    auto& e = ProcessorInspector (*h.proc).engine (0);
     h.set ("oversampling", 2.0f);
     EXPECT_EQ (e.requestedOversamplingFactor.load(), 8);
     EXPECT_TRUE (e.oversamplingChangePending.load());
@@ -252,9 +252,9 @@ TEST (TempoSync, HoldBypassAndTheHoldSnapSilenceTheHoldInSyncToo)
     const auto noHold = render ([] (TempoHarness& h)
     {
         h.set ("noteGrid", 0.0f);
-        setTempoOffset (*h.proc, &notes::Times<float>::hold, -h.proc->expanders[0]->effectiveHoldMs.load());
+        setTempoOffset (*h.proc, &notes::Times<float>::hold, -ProcessorInspector (*h.proc).engine (0).effectiveHoldMs.load());
         h.proc->parameterChanged ({}, 0.0f);
-        ASSERT_EQ (h.proc->expanders[0]->effectiveHoldMs.load(), 0.0f);
+        ASSERT_EQ (ProcessorInspector (*h.proc).engine (0).effectiveHoldMs.load(), 0.0f);
     });
     const auto noteHold = render ([] (TempoHarness& h) { h.set ("noteGrid", 0.0f); });
     const auto bypassed = render ([] (TempoHarness& h) { h.set ("hold", 80.0f); h.set ("holdBypass", 1.0f); });
@@ -274,7 +274,7 @@ TEST (TempoSync, SwitchingSyncOnShowsTheNoteTimesTheEnginesUse)
         h.runBlock();
         h.set ("tilt", tilt);
         h.set ("bpmSync", 1.0f);
-        const auto& engine = *h.proc->expanders[0];
+        const auto& engine = ProcessorInspector (*h.proc).engine (0);
         EXPECT_NEAR (h.get ("attack"), engine.effectiveAttackMs.load(), 0.006f);
         EXPECT_NEAR (h.get ("hold"), engine.effectiveHoldMs.load(), 0.006f);
         EXPECT_NEAR (h.get ("release"), engine.effectiveReleaseMs.load(), 0.006f);

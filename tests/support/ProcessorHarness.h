@@ -20,16 +20,31 @@ struct ProcessorInspector
     float makeupGainNow() const { return proc.makeupGainSmoother.getCurrentValue(); }
     int bypassDelay (size_t ch) const { return proc.bypassDelayLines[ch].getDelay(); }
 
+    // The engines, one per channel while prepared.
+    int engineCount() const { return (int) proc.expanders.size(); }
+    PhysicsExpander& engine (int channel) const { return *proc.expanders[(size_t) channel]; }
+    std::vector<PhysicsExpander*> engines() const
+    {
+        std::vector<PhysicsExpander*> all;
+        for (auto& e : proc.expanders)
+            all.push_back (e.get());
+        return all;
+    }
+    int lookaheadSamples() const { return proc.lookaheadSamples; }
+    bool lookaheadActive() const { return proc.lookaheadActive.load(); }
+    void setPendingPresetName (const juce::String& name) { proc.pendingPresetName = name; }
+    const juce::String& pendingPresetName() const { return proc.pendingPresetName; }
+
     // Display feeds and the knee glow, driven without the rest of the pipeline, as the block
     // function drives them.
     void writeDisplayPoints (const juce::AudioBuffer<float>& buffer)
     {
-        const float gain = proc.params.bypass.on() || proc.expanders.empty() ? 0.0f : proc.expanders.front()->currentGainDb.load();
+        const float gain = proc.params.bypass.on() || engineCount() == 0 ? 0.0f : engine (0).currentGainDb.load();
         proc.feeds.writePoints (buffer, gain);
     }
     void updateKneeGlow()
     {
-        proc.feeds.updateKneeGlow (proc.expanders.empty() ? 0.0f : proc.expanders.front()->blockMaxGainDb, proc.params.range.get());
+        proc.feeds.updateKneeGlow (engineCount() == 0 ? 0.0f : engine (0).blockMaxGainDb, proc.params.range.get());
     }
     void resizeGainRing (size_t size) { proc.feeds.gainHistory.resize (size); }
     size_t gainRingSize() const { return proc.feeds.gainHistory.size(); }
@@ -79,13 +94,13 @@ struct ProcessorHarness
     // Sets a parameter in its own units, notifying the host and listeners as an editor would.
     void set (const juce::String& id, float value)
     {
-        auto* p = proc->parameters.getParameter (id);
+        auto* p = proc->getParameterTree().getParameter (id);
         if (p == nullptr)
             throw std::runtime_error (("no parameter " + id).toStdString());
         p->setValueNotifyingHost (p->convertTo0to1 (value));
     }
 
-    float get (const juce::String& id) const { return proc->parameters.getRawParameterValue (id)->load(); }
+    float get (const juce::String& id) const { return proc->getParameterTree().getRawParameterValue (id)->load(); }
 
     // Processes the whole buffer in host blocks of `block` samples.
     void process (juce::AudioBuffer<float>& buffer)

@@ -313,7 +313,7 @@ RenderReport renderFile (const RenderOptions& options, std::ostream& log, std::a
             {
                 trace.inputDb.push_back (levelDb (pointIn, 0, pointLength));
                 trace.outputDb.push_back (levelDb (pointOut, 0, pointLength));
-                trace.gainDb.push_back (processor.expanders.empty() ? 0.0f : processor.expanders[0]->currentGainDb.load());
+                trace.gainDb.push_back (processor.getDisplayFeeds().currentGainDb());
                 pointFill = 0;
             }
             for (int ch = 0; ch < source.channels; ++ch)

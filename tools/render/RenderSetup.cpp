@@ -107,7 +107,7 @@ void configureProcessor (SorvanelExpanderAudioProcessor& processor, const Render
 
     for (const auto& [id, text] : options.settings)
     {
-        auto* param = processor.parameters.getParameter (id);
+        auto* param = processor.getParameterTree().getParameter (id);
         if (param == nullptr)
         {
             juce::StringArray ids;
