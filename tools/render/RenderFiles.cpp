@@ -1,5 +1,7 @@
 #include "RenderFiles.h"
 
+#include "SndfileReader.h"
+
 #include "processor/InputGuard.h"
 
 #include <array>
@@ -186,7 +188,9 @@ RenderOutputs checkRenderFiles (const RenderOptions& options)
     return outputs;
 }
 
-AudioInput openAudioInput (const juce::File& file, juce::AudioFormatManager& formats)
+namespace
+{
+AudioInput openWithJuce (const juce::File& file, juce::AudioFormatManager& formats)
 {
     AudioInput input;
     auto stream = file.createInputStream();
@@ -215,6 +219,110 @@ AudioInput openAudioInput (const juce::File& file, juce::AudioFormatManager& for
         const auto available = dataStart >= 0 ? juce::jmax<juce::int64> (0, positions->getTotalLength() - dataStart) / bytesPerFrame : 0;
         input.frames = juce::jmin (input.claimedFrames, available);
     }
+    return input;
+}
+
+
+// The format tag of a WAV file's "fmt " chunk (for WAVE_FORMAT_EXTENSIBLE, its sub-format's),
+// or -1 when the file is no WAV or the chunk is not found in its first megabyte.
+int wavFormatTag (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return -1;
+    char id[4] = {};
+    if (in.read (id, 4) != 4 || ! (std::memcmp (id, "RIFF", 4) == 0 || std::memcmp (id, "RF64", 4) == 0))
+        return -1;
+    in.skipNextBytes (4);
+    if (in.read (id, 4) != 4 || std::memcmp (id, "WAVE", 4) != 0)
+        return -1;
+    while (in.getPosition() < (1 << 20) && in.read (id, 4) == 4)
+    {
+        const auto size = (juce::uint32) in.readInt();
+        const auto next = in.getPosition() + size + (size & 1);
+        if (std::memcmp (id, "fmt ", 4) == 0)
+        {
+            const int tag = (unsigned short) in.readShort();
+            if (tag != 0xfffe || size < 40)
+                return tag;
+            in.skipNextBytes (22);
+            return (unsigned short) in.readShort();
+        }
+        if (! in.setPosition (next))
+            break;
+    }
+    return -1;
+}
+
+juce::String wavTagName (int tag)
+{
+    const std::pair<int, const char*> names[] { { 2, "Microsoft ADPCM" }, { 6, "A-law" },    { 7, "mu-law" },
+                                                { 0x11, "IMA ADPCM" },      { 0x31, "GSM 6.10" }, { 0x50, "MPEG audio" },
+                                                { 0x55, "MPEG Layer III" }, { 0x161, "Windows Media Audio" },
+                                                { 0x2000, "AC-3" } };
+    for (const auto& [t, name] : names)
+        if (t == tag)
+            return name;
+    return "an encoding it does not know";
+}
+
+// JUCE's readers are exact for plain 8, 16, 24 and 32-bit PCM and 32-bit float in WAV and AIFF,
+// and read other encodings (12-bit PCM, A-law, ...) as silence or noise without a word. They are
+// trusted where libsndfile sees the same encoding, or, where libsndfile cannot open the file (a
+// WAV streamed into a pipe with sizes it does not take), for a WAV whose format tag says PCM or
+// float.
+bool juceReadsExactly (const juce::AudioFormatReader& reader, const SndfileDescription& sf, const juce::File& file)
+{
+    const int bits = (int) reader.bitsPerSample;
+    const auto format = reader.getFormatName();
+    if (! (bits == 8 || bits == 16 || bits == 24 || bits == 32) || ! (format.startsWith ("WAV") || format.startsWith ("AIFF")))
+        return false;
+    if (sf.opened)
+        return sf.plainBits() == bits && sf.isFloat32() == reader.usesFloatingPointData;
+    const int tag = wavFormatTag (file);
+    return format.startsWith ("WAV") && (tag == 1 || (tag == 3 && reader.usesFloatingPointData));
+}
+} // namespace
+
+AudioInput openAudioInput (const juce::File& file, juce::AudioFormatManager& formats)
+{
+    const auto sf = describeWithSndfile (file);
+    if (! (sf.opened && sf.isFlac()))
+        if (auto input = openWithJuce (file, formats); input.reader != nullptr && juceReadsExactly (*input.reader, sf, file))
+            return input;
+
+    AudioInput input;
+    if (! sf.opened)
+    {
+        const int tag = wavFormatTag (file);
+        input.refusal = tag > 0 ? "it holds " + wavTagName (tag) + " (WAV format tag 0x" + juce::String::toHexString (tag).paddedLeft ('0', 4)
+                                      + "), which the renderer does not read; convert it to PCM WAV, AIFF or FLAC"
+                                : "it is not an audio file the renderer reads (" + sf.error.trimCharactersAtEnd (".") + "); use WAV, AIFF or FLAC";
+        return input;
+    }
+    if (! sf.isContainerWeRead())
+    {
+        input.refusal = "it is " + sf.describe() + "; the renderer reads WAV, AIFF and FLAC";
+        return input;
+    }
+
+    // Decoded once in full: the frames it really holds, and damage the decoder skipped over.
+    const auto scan = scanWithSndfile (file);
+    if (scan.damaged)
+    {
+        input.refusal = "it is damaged: decoding it failed (" + scan.decoderError + ") and went on after losing audio, so "
+                        "everything after the damage would come out early; repair or re-encode it";
+        return input;
+    }
+    input.reader = openSndfileReader (file);
+    if (input.reader == nullptr)
+    {
+        input.refusal = "it cannot be read";
+        return input;
+    }
+    input.claimedFrames = scan.claimedFrames;
+    input.frames = juce::jmin (scan.claimedFrames, scan.decodedFrames);
+    input.decoderError = scan.decoderError;
     return input;
 }
 

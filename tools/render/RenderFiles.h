@@ -21,12 +21,17 @@ struct RenderOutputs
 RenderOutputs checkRenderFiles (const RenderOptions& options);
 
 /** An audio file opened for reading with the number of sample frames it really holds: a WAV,
-    RF64 or AIFF header that claims more than the file holds is not believed. */
+    RF64 or AIFF header that claims more than the file holds is not believed, and a FLAC is
+    decoded in full first. Plain PCM and float WAV and AIFF go through JUCE's readers, every other
+    encoding (12 or 20-bit PCM, A-law, ADPCM, 64-bit float, FLAC) through libsndfile. No reader,
+    and the reason in `refusal`, for a file neither reads exactly or a damaged one. */
 struct AudioInput
 {
     std::unique_ptr<juce::AudioFormatReader> reader;
     juce::int64 frames = 0;
     juce::int64 claimedFrames = 0;
+    juce::String refusal;
+    juce::String decoderError; // what the decoder reported at a file's cut-off end, if anything
 };
 
 AudioInput openAudioInput (const juce::File& file, juce::AudioFormatManager& formats);

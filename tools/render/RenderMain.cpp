@@ -64,6 +64,13 @@ struct Source
     }
 };
 
+// The input as messages name it: standard input is read through a temporary file whose name
+// means nothing to the user.
+juce::String inputName (const RenderOptions& options)
+{
+    return options.inputFromStdin ? juce::String ("standard input") : options.input.getFileName();
+}
+
 Source openSource (const RenderOptions& options, juce::AudioFormatManager& formats)
 {
     Source source;
@@ -77,20 +84,23 @@ Source openSource (const RenderOptions& options, juce::AudioFormatManager& forma
     auto input = openAudioInput (options.input, formats);
     source.reader = std::move (input.reader);
     if (source.reader == nullptr)
-        throw RenderError { "unsupported input format: " + options.input.getFileName() + " (use WAV, AIFF or FLAC)",
+        throw RenderError { "cannot read input " + inputName (options) + ": "
+                                + (input.refusal.isNotEmpty() ? input.refusal : juce::String ("it is not WAV, AIFF or FLAC")),
                             exitcodes::input };
     source.channels = (int) source.reader->numChannels;
     source.sampleRate = source.reader->sampleRate;
     source.length = input.frames;
     // A WAV streamed into a pipe cannot know its length; only files are held to their headers.
     if (input.frames < input.claimedFrames && input.frames > 0 && ! options.inputFromStdin)
-        printWarning (options.input.getFileName() + " claims " + juce::String (input.claimedFrames) + " sample frames but holds "
-                      + juce::String (input.frames) + " (truncated?); rendering the " + juce::String (input.frames) + " it holds");
+        printWarning (inputName (options) + " claims " + juce::String (input.claimedFrames) + " sample frames but holds "
+                      + juce::String (input.frames) + " (truncated?"
+                      + (input.decoderError.isNotEmpty() ? "; the decoder reported " + input.decoderError : juce::String())
+                      + "); rendering the " + juce::String (input.frames) + " it holds");
     if (source.channels < 1 || source.channels > 2)
         throw RenderError { "unsupported channel count " + juce::String (source.channels) + " (mono or stereo only)",
                             exitcodes::input };
     if (source.length <= 0)
-        throw RenderError { "the input " + options.input.getFileName() + " holds no audio", exitcodes::input };
+        throw RenderError { "the input " + inputName (options) + " holds no audio", exitcodes::input };
     if (! (source.sampleRate >= 8000.0 && source.sampleRate <= 768000.0))
         throw RenderError { "unsupported sample rate " + juce::String (source.sampleRate), exitcodes::input };
     return source;
