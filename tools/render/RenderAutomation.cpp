@@ -50,6 +50,11 @@ juce::String valueText (const juce::var& v)
 }
 } // namespace
 
+double checkedAutomationSeconds (double seconds)
+{
+    return std::isfinite (seconds) && seconds >= 0.0 && seconds <= maxAutomationSeconds ? seconds : -1.0;
+}
+
 double parseAutomationTime (const juce::String& text)
 {
     auto t = text.trim();
@@ -62,11 +67,17 @@ double parseAutomationTime (const juce::String& text)
     else if (t.endsWithIgnoreCase ("s"))
         t = t.dropLastCharacters (1).trimEnd();
 
-    if (t.isEmpty() || ! t.containsOnly ("0123456789.") || t.indexOfChar ('.') != t.lastIndexOfChar ('.')
-        || t.retainCharacters ("0123456789").isEmpty())
+    // A decimal number as JSON writes one: digits with at most one point, then an optional
+    // exponent ("1e-05" is how many programs write 0.00001).
+    const auto mantissa = t.upToFirstOccurrenceOf ("e", false, true);
+    const auto exponent = t.fromFirstOccurrenceOf ("e", false, true);
+    const bool hasExponent = t.containsIgnoreCase ("e");
+    const auto exponentDigits = exponent.startsWithChar ('-') || exponent.startsWithChar ('+') ? exponent.substring (1) : exponent;
+    if (mantissa.isEmpty() || ! mantissa.containsOnly ("0123456789.") || mantissa.indexOfChar ('.') != mantissa.lastIndexOfChar ('.')
+        || mantissa.retainCharacters ("0123456789").isEmpty()
+        || (hasExponent && (exponentDigits.isEmpty() || ! exponentDigits.containsOnly ("0123456789") || exponentDigits.length() > 4)))
         return -1.0;
-    const double seconds = t.getDoubleValue() * scale;
-    return std::isfinite (seconds) && seconds <= 1.0e6 ? seconds : -1.0;
+    return checkedAutomationSeconds (t.getDoubleValue() * scale);
 }
 
 AutomationLane parseAutomationArgument (const juce::String& text)
@@ -84,7 +95,7 @@ AutomationLane parseAutomationArgument (const juce::String& text)
         const double seconds = parseAutomationTime (item.upToFirstOccurrenceOf (":", false, false));
         if (seconds < 0.0)
             throw usageError ("--automate " + id + ": \"" + item.upToFirstOccurrenceOf (":", false, false).trim()
-                              + "\" is not a time (seconds, or with an s or ms suffix)");
+                              + "\" is not a time (" + automationTimeRule + ")");
         lane.points.push_back ({ seconds, item.fromFirstOccurrenceOf (":", false, false).trim() });
     }
     return lane;
@@ -136,10 +147,13 @@ std::vector<AutomationLane> readAutomationFile (const juce::File& file)
                 const auto* pair = point.getArray();
                 if (pair == nullptr || pair->size() != 2)
                     throw bad ("\"" + lane.id + "\": each point is [time, value]");
-                const double seconds = (*pair)[0].isString() ? parseAutomationTime ((*pair)[0].toString())
-                                                             : (double) (*pair)[0];
-                if (! (seconds >= 0.0) || ! std::isfinite (seconds))
-                    throw bad ("\"" + lane.id + "\": \"" + (*pair)[0].toString() + "\" is not a time");
+                // A time as a number or as text, by the rule the command line and CSV follow.
+                const auto& time = (*pair)[0];
+                const double seconds = time.isString() ? parseAutomationTime (time.toString())
+                                       : (time.isInt() || time.isInt64() || time.isDouble()) ? checkedAutomationSeconds ((double) time)
+                                                                                             : -1.0;
+                if (seconds < 0.0)
+                    throw bad ("\"" + lane.id + "\": \"" + time.toString() + "\" is not a time (" + automationTimeRule + ")");
                 lane.points.push_back ({ seconds, valueText ((*pair)[1]) });
             }
         }
@@ -161,7 +175,7 @@ std::vector<AutomationLane> readAutomationFile (const juce::File& file)
                 continue;
             const double seconds = parseAutomationTime (fields[1]);
             if (seconds < 0.0)
-                throw bad ("line " + juce::String (lineNumber) + ": \"" + fields[1].trim() + "\" is not a time");
+                throw bad ("line " + juce::String (lineNumber) + ": \"" + fields[1].trim() + "\" is not a time (" + automationTimeRule + ")");
             laneFor (fields[0].trim().unquoted()).points.push_back ({ seconds, fields[2].trim().unquoted() });
         }
     }
@@ -194,10 +208,12 @@ AutomationSchedule::AutomationSchedule (
 
         Lane resolved;
         resolved.parameter = parameter;
+        resolved.id = lane.id;
         resolved.ramps = dynamic_cast<juce::AudioParameterFloat*> (parameter) != nullptr;
         for (const auto& point : points)
         {
             resolved.samples.push_back ((juce::int64) std::llround (point.seconds * sampleRate));
+            resolved.seconds.push_back (point.seconds);
             resolved.values.push_back (parseValue (*parameter, lane.id, point.value));
         }
         lanes.push_back (std::move (resolved));
@@ -244,4 +260,16 @@ int AutomationSchedule::samplesUntilNextChange (juce::int64 sample, int limit) c
             until = std::min<juce::int64> (until, rampStepSamples);
     }
     return (int) std::max<juce::int64> (1, until);
+}
+
+std::vector<AutomationSchedule::LatePoints> AutomationSchedule::pointsFrom (juce::int64 endSample) const
+{
+    std::vector<LatePoints> late;
+    for (const auto& lane : lanes)
+    {
+        const auto first = std::lower_bound (lane.samples.begin(), lane.samples.end(), endSample);
+        if (first != lane.samples.end())
+            late.push_back ({ lane.id, (int) (lane.samples.end() - first), lane.seconds[(size_t) (first - lane.samples.begin())] });
+    }
+    return late;
 }

@@ -259,6 +259,11 @@ RenderReport renderFile (const RenderOptions& options, std::ostream& log, std::a
     AudioOutput output (std::move (stream), format, source.sampleRate, source.channels);
 
     const auto total = source.length + (juce::int64) std::llround (options.tailSeconds * source.sampleRate);
+    for (const auto& late : automation.pointsFrom (total))
+        printWarning ("automation of " + late.id + ": " + juce::String (late.count) + (late.count == 1 ? " point" : " points")
+                      + " at or after the end of the render (" + juce::String ((double) total / source.sampleRate, 2)
+                      + " s), the first at " + juce::String (late.firstSeconds) + " s; the render ends before "
+                      + (late.count == 1 ? "it" : "them"));
     const bool progress = framesDone == nullptr && ! options.quiet && isatty (fileno (stderr))
                           && total > (juce::int64) (5.0 * source.sampleRate);
     const int block = options.blockSize;
