@@ -6,7 +6,85 @@
 namespace
 {
 using namespace rendertest;
+
+// White noise under a slow swell: a cross-correlation with one sharp peak, at the true lag.
+juce::AudioBuffer<float> noiseSwell (int channels, int samples)
+{
+    juce::AudioBuffer<float> b (channels, samples);
+    juce::Random random (23);
+    for (int i = 0; i < samples; ++i)
+    {
+        const float envelope = 0.15f + 0.1f * std::sin ((float) i * 0.0005f);
+        for (int ch = 0; ch < channels; ++ch)
+            b.setSample (ch, i, envelope * (random.nextFloat() * 2.0f - 1.0f));
+    }
+    return b;
+}
+
+// The shift (output later than input, in samples) at which the two agree best over [from, to).
+int bestLag (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, int from, int to, int maxLag)
+{
+    int best = 0;
+    double bestScore = -1.0;
+    for (int lag = -maxLag; lag <= maxLag; ++lag)
+    {
+        double sum = 0.0;
+        for (int i = from; i < to; ++i)
+            if (i - lag >= 0 && i - lag < input.getNumSamples())
+                sum += (double) output.getSample (0, i) * input.getSample (0, i - lag);
+        if (sum > bestScore)
+        {
+            bestScore = sum;
+            best = lag;
+        }
+    }
+    return best;
+}
 } // namespace
+
+// Lookahead adds 20 ms of latency, oversampling 59 samples: switched during a render, each
+// stretch between the switches must still line up with the input (it came out 960 or 59
+// samples late for the automated stretch).
+TEST_F (RenderTool, AutomatedLatencyKeepsTheOutputInLine)
+{
+    const int rate = 48000, length = 3 * rate;
+    const auto input = dir.getChildFile ("in.wav");
+    writeWav (input, noiseSwell (1, length), rate, 32);
+    const auto source = readAll (input);
+
+    struct Case
+    {
+        juce::StringArray automation;
+        std::vector<double> switches; // seconds
+    };
+    const Case cases[] {
+        { { "--automate", "lookahead=0:off,1:on,2:off" }, { 1.0, 2.0 } },
+        { { "--automate", "oversampling=0:Off,1:4x,2:Off" }, { 1.0, 2.0 } },
+        { { "--set", "lookahead=on", "--automate", "lookahead=1.5:off", "--automate", "oversampling=0:4x,0.75:Off,2.25:8x" },
+          { 0.75, 1.5, 2.25 } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto out = dir.getChildFile ("out.wav");
+        juce::StringArray args { input.getFullPathName(), "-o", out.getFullPathName(), "--float", "--quiet", "--block", "300" };
+        args.addArray (c.automation);
+        const auto r = runRender (args);
+        ASSERT_EQ (r.exitCode, 0) << c.automation.joinIntoString (" ") << "\n" << r.output;
+        const auto rendered = readAll (out);
+        ASSERT_EQ (rendered.getNumSamples(), length) << c.automation.joinIntoString (" ");
+
+        // Each stretch, a little away from its switches (the processor fades around a switch).
+        std::vector<double> edges { 0.0 };
+        edges.insert (edges.end(), c.switches.begin(), c.switches.end());
+        edges.push_back (3.0);
+        for (size_t k = 0; k + 1 < edges.size(); ++k)
+        {
+            const int from = (int) ((edges[k] + 0.12) * rate), to = (int) ((edges[k + 1] - 0.05) * rate);
+            EXPECT_EQ (bestLag (source, rendered, from, to, 1100), 0)
+                << c.automation.joinIntoString (" ") << ", from " << edges[k] << " s";
+        }
+    }
+}
 
 // A time follows one rule whether it comes on the command line, in a CSV file or in a JSON file
 // (as text or as a number): 1e15 was refused by two of them and taken by JSON, where it

@@ -262,6 +262,14 @@ int AutomationSchedule::samplesUntilNextChange (juce::int64 sample, int limit) c
     return (int) std::max<juce::int64> (1, until);
 }
 
+std::optional<float> AutomationSchedule::largestValueOf (const juce::RangedAudioParameter& parameter) const
+{
+    for (const auto& lane : lanes)
+        if (lane.parameter == &parameter && ! lane.values.empty())
+            return *std::max_element (lane.values.begin(), lane.values.end());
+    return std::nullopt;
+}
+
 std::vector<AutomationSchedule::LatePoints> AutomationSchedule::pointsFrom (juce::int64 endSample) const
 {
     std::vector<LatePoints> late;

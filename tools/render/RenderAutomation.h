@@ -66,6 +66,9 @@ public:
     /** Samples from `sample` to the next moment a value changes, at most `limit`; at least 1. */
     int samplesUntilNextChange (juce::int64 sample, int limit) const;
 
+    /** The largest value the automation gives `parameter`, or nothing when it does not move it. */
+    std::optional<float> largestValueOf (const juce::RangedAudioParameter& parameter) const;
+
     /** For each parameter with points at or after `endSample` (where they change nothing): its
         id, how many, and the first one's time in seconds. */
     struct LatePoints

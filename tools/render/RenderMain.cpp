@@ -1,6 +1,7 @@
 // sorvanel-render: runs audio files through the plug-in's processor, offline.
 #include "DemoLoop.h"
 #include "EditorSnapshot.h"
+#include "LatencyAligner.h"
 #include "RenderBatch.h"
 #include "RenderFiles.h"
 #include "RenderInfo.h"
@@ -223,6 +224,44 @@ void saveRequested (SorvanelExpanderAudioProcessor& processor, const RenderOptio
     }
 }
 
+// The latency of the largest lookahead and oversampling the render will use (its settings, or
+// what the automation moves them to), measured on a processor of its own; -1 when neither is
+// automated and the latency stays what the settings give.
+int largestAutomatedLatency (const RenderOptions& options, SorvanelExpanderAudioProcessor& processor,
+                             const AutomationSchedule& automation, int channels, double sampleRate)
+{
+    juce::StringArray ids { "lookahead", "oversampling" };
+    std::vector<std::pair<juce::String, juce::String>> settings;
+    bool automated = false;
+    for (const auto& id : ids)
+    {
+        auto* parameter = processor.parameters.getParameter (id);
+        if (parameter == nullptr)
+            continue;
+        const float now = parameter->convertFrom0to1 (parameter->getValue());
+        const auto top = automation.largestValueOf (*parameter);
+        automated = automated || top.has_value();
+        settings.emplace_back (id, juce::String (juce::roundToInt (std::max (now, top.value_or (now)))));
+    }
+    if (! automated)
+        return -1;
+
+    RenderOptions probe;
+    probe.blockSize = options.blockSize;
+    probe.tempo = options.tempo;
+    probe.settings = settings;
+    RenderPlayHead playHead;
+    auto measured = makeProcessor (probe, channels, sampleRate, playHead);
+    juce::AudioBuffer<float> silence (channels, options.blockSize);
+    silence.clear();
+    juce::MidiBuffer midi;
+    measured->processBlock (silence, midi);
+    const int latency = measured->getLatencySamples();
+    measured->setPlayHead (nullptr);
+    measured->releaseResources();
+    return latency;
+}
+
 RenderReport renderFile (const RenderOptions& options, std::ostream& log, std::atomic<juce::int64>* framesDone)
 {
     // Every file is checked before anything is rendered.
@@ -286,10 +325,15 @@ RenderReport renderFile (const RenderOptions& options, std::ostream& log, std::a
         playHead.framesProcessed += block;
     }
 
-    // The latency is known after the first block; that many samples are dropped at the start
-    // and rendered from silence after the end, so the output lines up with the input.
-    int latency = -1;
-    juce::int64 skipped = 0, written = 0;
+    // The latency is known after the pre-roll; that many samples are dropped at the start and
+    // rendered from silence after the end, so the output lines up with the input. Automated
+    // lookahead or oversampling moves the latency during the render: the output is then held
+    // back by the largest latency the render uses, and each stretch lined up on its own.
+    const int latency = std::max (processor.getLatencySamples(),
+                                  largestAutomatedLatency (options, processor, automation, source.channels, source.sampleRate));
+    LatencyAligner aligner (source.channels, latency, block);
+    juce::AudioBuffer<float> aligned (source.channels, block);
+    juce::int64 written = 0;
     for (juce::int64 position = 0; written < total; position += block)
     {
         source.read (input, position, block);
@@ -303,20 +347,14 @@ RenderReport renderFile (const RenderOptions& options, std::ostream& log, std::a
             juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), source.channels, done, count);
             playHead.samplePosition = position + done;
             processor.processBlock (part, midi);
+            aligner.push (buffer, done, count, processor.getLatencySamples());
             playHead.framesProcessed += count;
             done += count;
         }
-        if (latency < 0)
-            latency = processor.getLatencySamples();
 
-        int from = 0;
-        if (skipped < latency)
-        {
-            from = (int) std::min<juce::int64> (block, latency - skipped);
-            skipped += from;
-        }
-        const int count = (int) std::min<juce::int64> (block - from, total - written);
-        if (count > 0 && ! output.write (buffer, from, count))
+        const int count = (int) std::min<juce::int64> (aligner.ready(), total - written);
+        aligner.pop (aligned, count);
+        if (count > 0 && ! output.write (aligned, 0, count))
             throw RenderError { "writing the output failed (disk full?)", exitcodes::output };
         written += std::max (0, count);
         if (framesDone != nullptr)
