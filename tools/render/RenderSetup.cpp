@@ -30,13 +30,21 @@ float parseParameterValue (juce::RangedAudioParameter& param, const juce::String
                                                      : (isSwitch ? juce::String (" (give 0 or 1)") : juce::String())),
                             exitcodes::setting };
 
+    // The limits are floats (0.1 is held as 0.100000001), and the renderer prints values to four
+    // decimals: a limit typed as printed, or a printed value at a limit, reads back as that limit.
     const auto& range = param.getNormalisableRange();
-    if (*value < range.start || *value > range.end)
+    const double slack = 5.0e-5 + 1.0e-6 * std::max (std::abs ((double) range.start), std::abs ((double) range.end));
+    auto number = *value;
+    if (number < range.start && number >= range.start - slack)
+        number = range.start;
+    if (number > range.end && number <= range.end + slack)
+        number = range.end;
+    if (number < range.start || number > range.end)
         throw RenderError { "value out of range for " + id + ": " + text + " (accepts " + juce::String (range.start)
                                 + " to " + juce::String (range.end) + (param.getLabel().isNotEmpty() ? " " + param.getLabel() : juce::String())
                                 + ")",
                             exitcodes::setting };
-    return (float) *value;
+    return (float) number;
 }
 
 namespace

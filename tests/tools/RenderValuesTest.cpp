@@ -1,0 +1,73 @@
+// Values the renderer prints are values it takes back, and its own demo renders cleanly.
+
+#include "RenderToolSupport.h"
+
+namespace
+{
+using namespace rendertest;
+
+// Each float parameter's limits as --list-params prints them, in its table and its JSON.
+struct Limits
+{
+    juce::String id, min, max;
+};
+
+std::vector<Limits> printedLimits (bool json)
+{
+    std::vector<Limits> limits;
+    const auto r = runRender (json ? juce::StringArray { "--list-params", "--json" } : juce::StringArray { "--list-params" });
+    if (json)
+    {
+        for (const auto& p : *juce::JSON::parse (r.output).getArray())
+            if (p["kind"].toString() == "float")
+                limits.push_back ({ p["id"].toString(), p["min"].toString(), p["max"].toString() });
+        return limits;
+    }
+    for (const auto& line : juce::StringArray::fromLines (r.output))
+        if (line.contains (" to ") && line.contains (" step "))
+        {
+            const auto words = juce::StringArray::fromTokens (line, " ", "");
+            const int to = words.indexOf ("to");
+            limits.push_back ({ words[0], words[to - 1], words[to + 1] });
+        }
+    return limits;
+}
+} // namespace
+
+// Every limit --list-params prints is accepted by --set and --automate (attack=0.1 and
+// forceMultiplier=0.1 were "out of range (accepts 0.1 to ...)"), and every value
+// --print-settings prints is accepted back.
+TEST_F (RenderTool, EveryPrintedLimitAndSettingIsAcceptedBack)
+{
+    const auto input = dir.getChildFile ("in.wav");
+    writeWav (input, drumLike (1, 2400), 48000.0, 16);
+    for (const bool json : { false, true })
+    {
+        const auto limits = printedLimits (json);
+        ASSERT_GE (limits.size(), 10u);
+        for (const bool top : { false, true })
+        {
+            juce::StringArray sets { "--print-settings" }, automation { input.getFullPathName(), "-o", path ("o.wav"), "--quiet" };
+            for (const auto& l : limits)
+            {
+                const auto& value = top ? l.max : l.min;
+                sets.addArray ({ "--set", l.id + "=" + value });
+                automation.addArray ({ "--automate", l.id + "=0:" + value + ",0.02:" + (top ? l.min : l.max) });
+            }
+            const auto printed = runRender (sets);
+            EXPECT_EQ (printed.exitCode, 0) << (json ? "JSON " : "table ") << (top ? "max" : "min") << "\n" << printed.output;
+            const auto automated = runRender (automation);
+            EXPECT_EQ (automated.exitCode, 0) << (json ? "JSON " : "table ") << (top ? "max" : "min") << "\n" << automated.output;
+
+            // What --print-settings printed goes back in as it is.
+            juce::StringArray again { "--print-settings" };
+            for (const auto& line : juce::StringArray::fromLines (printed.output))
+                if (line.containsChar ('=') && ! line.startsWithChar ('#'))
+                    again.addArray ({ "--set", line.upToFirstOccurrenceOf ("#", false, false).trim() });
+            ASSERT_GT (again.size(), 20);
+            const auto back = runRender (again);
+            EXPECT_EQ (back.exitCode, 0) << back.output;
+            EXPECT_EQ (back.output, printed.output);
+        }
+    }
+}
