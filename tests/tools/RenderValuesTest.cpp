@@ -71,3 +71,21 @@ TEST_F (RenderTool, EveryPrintedLimitAndSettingIsAcceptedBack)
         }
     }
 }
+
+// The README's first example renders the built-in loop at the defaults: it must not clip (it
+// clipped 1,199 samples, +2.38 dBFS), nor with the preset the README's next example uses.
+TEST_F (RenderTool, TheDemoDoesNotClip)
+{
+    for (const juce::StringArray& extra : { juce::StringArray(), juce::StringArray { "--preset", "08 DYNAMIC DRUMBUS ADV" } })
+    {
+        juce::StringArray args { "--demo", "-o", path ("demo.wav"), "--quiet" };
+        args.addArray (extra);
+        const auto r = runRender (args);
+        ASSERT_EQ (r.exitCode, 0) << r.output;
+        EXPECT_FALSE (r.output.contains ("clipped")) << r.output;
+        const auto rendered = readAll (dir.getChildFile ("demo.wav"));
+        const float peak = rendered.getMagnitude (0, rendered.getNumSamples());
+        EXPECT_LT (peak, 0.9f) << extra.joinIntoString (" ");
+        EXPECT_GT (peak, 0.1f) << extra.joinIntoString (" ");
+    }
+}
