@@ -15,7 +15,10 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <mutex>
 #include <sstream>
@@ -262,6 +265,15 @@ int largestAutomatedLatency (const RenderOptions& options, SorvanelExpanderAudio
     return latency;
 }
 
+// A reader that went away (| head) is said as such; SIGPIPE is ignored so that it shows here,
+// where the temporary files are still removed on the way out.
+RenderError standardOutputFailed()
+{
+    return { errno == EPIPE ? juce::String ("standard output was closed before the whole output was written (broken pipe)")
+                            : "writing to standard output failed: " + juce::String (std::strerror (errno)),
+             exitcodes::output };
+}
+
 RenderReport renderFile (const RenderOptions& options, std::ostream& log, std::atomic<juce::int64>* framesDone)
 {
     // Every file is checked before anything is rendered.
@@ -391,9 +403,10 @@ RenderReport renderFile (const RenderOptions& options, std::ostream& log, std::a
         {
             const auto n = in.read (chunk.getData(), (int) chunk.getSize());
             if (n <= 0 || std::fwrite (chunk.getData(), 1, (size_t) n, stdout) != (size_t) n)
-                throw RenderError { "writing to standard output failed", exitcodes::output };
+                throw standardOutputFailed();
         }
-        std::fflush (stdout);
+        if (std::fflush (stdout) != 0)
+            throw standardOutputFailed();
     }
     else if (! temp->commit())
         throw RenderError { "cannot write output " + options.output.getFullPathName(), exitcodes::output };
@@ -564,6 +577,7 @@ int main (int argc, char** argv)
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
+    std::signal (SIGPIPE, SIG_IGN);
 
     try
     {

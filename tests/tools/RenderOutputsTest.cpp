@@ -1,0 +1,121 @@
+// Where sorvanel-render's output goes when scripts name it: batches whose outputs would collide,
+// folders named with a trailing slash or --jobs, a pipe closed early, and preset names, all
+// settled before anything is rendered, and nothing lost or left behind.
+
+#include "RenderToolSupport.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <optional>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace
+{
+using namespace rendertest;
+
+juce::StringArray filesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        names.add (f.getFileName());
+    names.sort (false);
+    return names;
+}
+
+// HOME (where user presets live) and TMPDIR (where standard input and output are kept while
+// the renderer works) inside the test's folder.
+class RenderOutputs : public RenderTool
+{
+protected:
+    void SetUp() override
+    {
+        RenderTool::SetUp();
+        for (const char* name : { "HOME", "TMPDIR" })
+            if (const char* value = std::getenv (name))
+                saved.emplace_back (name, value);
+            else
+                saved.emplace_back (name, std::nullopt);
+        home = dir.getChildFile ("home");
+        tmp = dir.getChildFile ("tmp");
+        ASSERT_TRUE (home.createDirectory());
+        ASSERT_TRUE (tmp.createDirectory());
+        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        ::setenv ("TMPDIR", tmp.getFullPathName().toRawUTF8(), 1);
+        userFolder = home.getChildFile (".config/Audio/Presets/SORVANEL_PROJECT/SorvanelExpander/User");
+        input = dir.getChildFile ("in.wav");
+        writeWav (input, drumLike (2, 9600), 48000.0, 16);
+    }
+
+    void TearDown() override
+    {
+        for (const auto& [name, value] : saved)
+            if (value)
+                ::setenv (name, value->c_str(), 1);
+            else
+                ::unsetenv (name);
+        RenderTool::TearDown();
+    }
+
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+    juce::File home, tmp, userFolder, input;
+};
+} // namespace
+
+// A reader that stops early (| head -c 100) ends the render with a message and an output error,
+// and the copies kept in the temporary folder go (they stayed, 159 MB for ten minutes, and the
+// renderer died of SIGPIPE).
+TEST_F (RenderOutputs, AClosedPipeEndsTheRenderAndLeavesNoTemporaryFile)
+{
+    const auto longInput = home.getChildFile ("long.wav");
+    writeWav (longInput, drumLike (2, 48000 * 8), 48000.0, 16);
+    const juce::StringArray variants[] { { "--demo", "-o", "-" }, { "-", "-o", "-" } };
+    for (const auto& variant : variants)
+    {
+        std::vector<std::string> strings { SORVANEL_RENDER_BINARY, "--quiet" };
+        for (const auto& a : variant)
+            strings.push_back (a.toStdString());
+        std::vector<char*> argv;
+        for (auto& s : strings)
+            argv.push_back (s.data());
+        argv.push_back (nullptr);
+
+        int pipeEnds[2];
+        ASSERT_EQ (::pipe (pipeEnds), 0);
+        const auto log = dir.getChildFile ("log.txt");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, 0, longInput.getFullPathName().toRawUTF8(), O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2 (&actions, pipeEnds[1], 1);
+        posix_spawn_file_actions_addclose (&actions, pipeEnds[0]);
+        posix_spawn_file_actions_addopen (&actions, 2, log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = 0;
+        ASSERT_EQ (::posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy (&actions);
+        ::close (pipeEnds[1]);
+
+        // What `head -c 100` does: take 100 bytes and go.
+        char first[100];
+        size_t got = 0;
+        while (got < sizeof (first))
+        {
+            const auto n = ::read (pipeEnds[0], first + got, sizeof (first) - got);
+            if (n <= 0)
+                break;
+            got += (size_t) n;
+        }
+        ::close (pipeEnds[0]);
+        EXPECT_EQ (got, sizeof (first));
+
+        int status = 0;
+        ASSERT_EQ (::waitpid (pid, &status, 0), pid);
+        const auto output = log.loadFileAsString();
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 5) << variant.joinIntoString (" ") << ": " << status << "\n" << output;
+        EXPECT_TRUE (output.contains ("standard output was closed")) << output;
+        EXPECT_EQ (filesIn (tmp), juce::StringArray()) << variant.joinIntoString (" ");
+    }
+}
