@@ -119,3 +119,48 @@ TEST_F (RenderOutputs, AClosedPipeEndsTheRenderAndLeavesNoTemporaryFile)
         EXPECT_EQ (filesIn (tmp), juce::StringArray()) << variant.joinIntoString (" ");
     }
 }
+
+// --save-preset is an output like the others: its name and folder are checked before the render
+// (a factory name failed after the output was written; "" did nothing, silently), and replacing
+// a user preset says so.
+TEST_F (RenderOutputs, APresetNameIsCheckedBeforeRendering)
+{
+    const auto out = dir.getChildFile ("o.wav");
+    struct Case
+    {
+        juce::String name;
+        int exitCode;
+        const char* message;
+    };
+    const Case cases[] {
+        { "", 2, "--save-preset needs a name" },
+        { "01 Default", 5, "a factory preset has that name" },
+        { "a/b", 5, "cannot be a file name" },
+        { "..", 5, "cannot be a file name" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto r = runRender ({ input.getFullPathName(), "-o", out.getFullPathName(), "--quiet", "--save-preset", c.name });
+        EXPECT_EQ (r.exitCode, c.exitCode) << "\"" << c.name << "\"\n" << r.output;
+        EXPECT_TRUE (r.output.contains (c.message)) << r.output;
+        EXPECT_FALSE (out.exists()) << "\"" << c.name << "\"";
+    }
+
+    // A preset folder that cannot be made: its place is taken by a file.
+    ASSERT_TRUE (userFolder.getParentDirectory().createDirectory());
+    ASSERT_TRUE (userFolder.replaceWithText ("not a folder"));
+    auto r = runRender ({ input.getFullPathName(), "-o", out.getFullPathName(), "--quiet", "--save-preset", "Mine" });
+    EXPECT_EQ (r.exitCode, 5) << r.output;
+    EXPECT_TRUE (r.output.contains ("preset folder")) << r.output;
+    EXPECT_FALSE (out.exists());
+    ASSERT_TRUE (userFolder.deleteFile());
+
+    // Saved, then saved again over itself: the second time says what it replaced.
+    r = runRender ({ input.getFullPathName(), "-o", out.getFullPathName(), "--quiet", "--save-preset", "Mine" });
+    ASSERT_EQ (r.exitCode, 0) << r.output;
+    EXPECT_FALSE (r.output.contains ("Replaced")) << r.output;
+    r = runRender ({ input.getFullPathName(), "-o", out.getFullPathName(), "--quiet", "--save-preset", "Mine", "--set", "threshold=-20" });
+    ASSERT_EQ (r.exitCode, 0) << r.output;
+    EXPECT_TRUE (r.output.contains ("Replaced user preset \"Mine\"")) << r.output;
+    EXPECT_TRUE (userFolder.getChildFile ("Mine.svpreset").loadFileAsString().contains ("-20")) << r.output;
+}

@@ -2,6 +2,8 @@
 
 #include "SndfileReader.h"
 
+#include "presets/PresetManager.h"
+
 #include "processor/InputGuard.h"
 
 #include <array>
@@ -137,6 +139,37 @@ struct PositionRecordingStream : juce::InputStream
 } // namespace
 
 //==================================================================================================
+bool isSameFile (const juce::File& a, const juce::File& b) { return sameFile (a, b); }
+
+void checkPresetToSave (const juce::String& name)
+{
+    if (name.isEmpty())
+        return;
+    auto refuse = [&name] (const juce::String& why)
+    { return RenderError { "cannot save preset \"" + name + "\": " + why, exitcodes::output }; };
+
+    for (const auto& factory : PresetManager::embeddedFactoryPresets)
+        if (name == factory.name)
+            throw refuse ("a factory preset has that name");
+    if (! PresetManager::isSafePresetName (name))
+        throw refuse ("the name cannot be a file name (no / or control characters, not . or .., at most "
+                      + juce::String ((int) PresetManager::maxPresetNameBytes) + " bytes)");
+
+    // The folder is made when the preset library starts: it must be a folder already, or be
+    // possible to make in the nearest folder that exists.
+    const auto folder = PresetManager::getUserPresetFolder();
+    auto existing = folder;
+    while (! existing.exists() && existing.getParentDirectory() != existing)
+        existing = existing.getParentDirectory();
+    if (! existing.isDirectory())
+        throw refuse ("the preset folder " + folder.getFullPathName() + " cannot be made: " + existing.getFullPathName()
+                      + " is not a folder");
+    if (::access (existing.getFullPathName().toRawUTF8(), W_OK) != 0)
+        throw refuse ("the preset folder " + folder.getFullPathName() + " cannot be written to (" + existing.getFullPathName() + ")");
+    if (const auto file = PresetManager::getUserPresetFile (name); file.exists() && ! file.existsAsFile())
+        throw refuse (file.getFullPathName() + " is not a regular file");
+}
+
 RenderOutputs checkRenderFiles (const RenderOptions& options)
 {
     if (! options.demo)
@@ -185,6 +218,7 @@ RenderOutputs checkRenderFiles (const RenderOptions& options)
         entry.resolved = *resolved;
         taken.emplace_back (*resolved, juce::String ("the ") + entry.what + " file");
     }
+    checkPresetToSave (options.savePreset);
     return outputs;
 }
 

@@ -17,8 +17,16 @@ struct RenderOutputs
 /** Refuses (exit 3) an input that is not a regular file that can be read, and (exit 5) an
     output, --png, --plot or --save-state path that is the input, the state, preset or
     automation file or another of the outputs, an existing directory, device, FIFO or socket, a
-    link to nothing, or in a folder that does not exist or cannot be written to. */
+    link to nothing, or in a folder that does not exist or cannot be written to; and a
+    --save-preset name as checkPresetToSave does. */
 RenderOutputs checkRenderFiles (const RenderOptions& options);
+
+/** Refuses (exit 5) a --save-preset name that a factory preset has, that cannot be a file name,
+    or whose folder cannot be made or written to. */
+void checkPresetToSave (const juce::String& name);
+
+/** The same file: the same inode when both exist, else the same path once links are resolved. */
+bool isSameFile (const juce::File& a, const juce::File& b);
 
 /** An audio file opened for reading with the number of sample frames it really holds: a WAV,
     RF64 or AIFF header that claims more than the file holds is not believed, and a FLAC is

@@ -215,6 +215,7 @@ void saveRequested (SorvanelExpanderAudioProcessor& processor, const RenderOptio
     }
     if (options.savePreset.isNotEmpty())
     {
+        const bool replacing = PresetManager::getUserPresetFile (options.savePreset).existsAsFile();
         const int result = processor.getPresetManager().savePreset (options.savePreset);
         if (result == PresetManager::factoryNameConflict)
             throw RenderError { "cannot save preset \"" + options.savePreset + "\": a factory preset has that name", exitcodes::output };
@@ -222,7 +223,7 @@ void saveRequested (SorvanelExpanderAudioProcessor& processor, const RenderOptio
             throw RenderError { "cannot save preset \"" + options.savePreset + "\" (a name that cannot be a file name, or the "
                                     "preset folder cannot be written)",
                                 exitcodes::output };
-        log << "Saved user preset \"" << options.savePreset << "\" in "
+        log << (replacing ? "Replaced" : "Saved") << " user preset \"" << options.savePreset << "\" in "
             << PresetManager::getUserPresetFolder().getFullPathName() << std::endl;
     }
 }

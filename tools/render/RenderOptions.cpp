@@ -151,7 +151,11 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args)
         else if (a == "--preset-file")
             o.presetFile = fileFrom (takeValue (args, i));
         else if (a == "--save-preset")
+        {
             o.savePreset = takeValue (args, i);
+            if (o.savePreset.isEmpty())
+                throw RenderError { "--save-preset needs a name", exitcodes::usage };
+        }
         else if (a == "--save-state")
             o.saveState = fileFrom (takeValue (args, i));
         else if (a == "--state")
