@@ -66,6 +66,84 @@ protected:
 };
 } // namespace
 
+// Two inputs that map to one output name, or an output that is an input of the batch, are
+// refused before anything is rendered (the second overwrote the first, and "Rendered 2 of 2").
+TEST_F (RenderOutputs, BatchOutputsThatCollideAreRefusedBeforeRendering)
+{
+    const auto d = dir.getChildFile ("d");
+    ASSERT_TRUE (d.createDirectory());
+    for (const char* name : { "a.wav", "a.aiff", "b.flac" })
+        ASSERT_TRUE (input.copyFileTo (d.getChildFile (name)));
+    const auto out = dir.getChildFile ("out");
+
+    struct Case
+    {
+        juce::StringArray args;
+        int exitCode;
+        const char* message;
+    };
+    const Case cases[] {
+        { { "-o", out.getFullPathName(), "--format", "flac", d.getChildFile ("a.wav").getFullPathName(),
+            d.getChildFile ("a.aiff").getFullPathName() },
+          2, "would both be written to" },
+        // The first would replace its own input; the second was rendered into d before that failed.
+        { { "-o", d.getFullPathName(), d.getChildFile ("a.wav").getFullPathName(), dir.getChildFile ("in.wav").getFullPathName() },
+          5, "is one of the inputs" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto before = filesIn (d);
+        auto args = c.args;
+        args.add ("--quiet");
+        const auto r = runRender (args);
+        EXPECT_EQ (r.exitCode, c.exitCode) << args.joinIntoString (" ") << "\n" << r.output;
+        EXPECT_TRUE (r.output.contains (c.message)) << r.output;
+        EXPECT_FALSE (r.output.contains ("Rendered")) << r.output;
+        EXPECT_EQ (filesIn (d), before);
+        EXPECT_TRUE (! out.exists() || filesIn (out).isEmpty()) << filesIn (out).joinIntoString (", ");
+    }
+}
+
+// -o with a trailing slash, or with --jobs, names a folder: made when its parent exists, said to
+// be missing otherwise, and a single input renders into it under its own name (a trailing
+// slash wrote a file called "new"; an existing folder was "a directory").
+TEST_F (RenderOutputs, ATrailingSlashOrJobsMeansAFolder)
+{
+    const auto existing = dir.getChildFile ("existing");
+    ASSERT_TRUE (existing.createDirectory());
+    ASSERT_TRUE (dir.getChildFile ("plain.wav").replaceWithText ("a file"));
+    struct Case
+    {
+        juce::StringArray args;
+        int exitCode;
+        juce::String written; // relative to the test folder, or a message
+    };
+    const Case cases[] {
+        { { "-o", path ("new") + "/" }, 0, "new/in.wav" },
+        { { "-o", existing.getFullPathName() + "/" }, 0, "existing/in.wav" },
+        { { "-o", path ("jobs"), "--jobs", "2" }, 0, "jobs/in.wav" },
+        { { "-o", path ("missing/deeper") + "/" }, 5, "does not exist" },
+        { { "-o", path ("plain.wav") + "/" }, 5, "is a file" },
+    };
+    for (const auto& c : cases)
+    {
+        juce::StringArray args { input.getFullPathName(), "--quiet" };
+        args.addArray (c.args);
+        const auto r = runRender (args);
+        EXPECT_EQ (r.exitCode, c.exitCode) << args.joinIntoString (" ") << "\n" << r.output;
+        if (c.exitCode == 0)
+        {
+            auto reader = openAudio (dir.getChildFile (c.written));
+            ASSERT_NE (reader, nullptr) << c.written << "\n" << r.output;
+            EXPECT_EQ (reader->lengthInSamples, 9600);
+        }
+        else
+            EXPECT_TRUE (r.output.contains (c.written)) << r.output;
+    }
+    EXPECT_EQ (dir.getChildFile ("plain.wav").loadFileAsString(), "a file");
+    EXPECT_FALSE (dir.getChildFile ("missing").exists());
+}
+
 // A reader that stops early (| head -c 100) ends the render with a message and an output error,
 // and the copies kept in the temporary folder go (they stayed, 159 MB for ten minutes, and the
 // renderer died of SIGPIPE).

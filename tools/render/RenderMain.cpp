@@ -516,10 +516,23 @@ int renderBatch (const RenderOptions& options)
         const auto ext = options.format.isNotEmpty() ? chooseOutputFormat (options.format, {}, options.bits, options.floatOutput, true).extension()
                                                      : in.getFileExtension();
         item.output = options.output.getChildFile (in.getFileNameWithoutExtension() + ext);
+        for (const auto& earlier : items)
+            if (earlier.output == item.output)
+                throw RenderError { earlier.input.getFullPathName() + " and " + in.getFullPathName() + " would both be written to "
+                                        + item.output.getFullPathName() + "; render them into different folders",
+                                    exitcodes::usage };
         if (std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (in)); reader != nullptr)
             item.frames = reader->lengthInSamples;
         items.push_back (item);
     }
+
+    // No render may replace an input another render still reads; then the folder is made.
+    for (const auto& item : items)
+        for (const auto& in : options.inputs)
+            if (isSameFile (item.output, in))
+                throw RenderError { "cannot write " + item.output.getFullPathName() + ": it is one of the inputs", exitcodes::output };
+    if (! options.output.isDirectory() && ! options.output.createDirectory())
+        throw RenderError { "cannot make the folder " + options.output.getFullPathName(), exitcodes::output };
 
     const auto result = runBatch (items, jobs, ! options.quiet && isatty (fileno (stderr)),
                                   [&] (const BatchItem& item, std::atomic<juce::int64>& framesDone)

@@ -115,6 +115,7 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args)
 {
     RenderOptions o;
     bool outputGiven = false;
+    juce::String outputText;
 
     for (int i = 0; i < args.size(); ++i)
     {
@@ -125,6 +126,7 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args)
         {
             const auto path = takeValue (args, i);
             outputGiven = true;
+            outputText = path;
             o.outputToStdout = path == "-";
             o.output = o.outputToStdout ? juce::File() : fileFrom (path);
         }
@@ -254,27 +256,30 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args)
         throw RenderError { o.demo ? "give either input files or --demo, not both" : "standard input cannot be part of a batch",
                             exitcodes::usage };
 
-    if (o.inputs.size() > 1 && ! o.output.isDirectory() && ! o.outputToStdout)
+    // A trailing slash or --jobs says the output is a folder, as several inputs do; the folder
+    // itself is made only once everything else has been checked.
+    o.intoFolder = ! o.outputToStdout && (o.inputs.size() > 1 || outputText.endsWithChar ('/') || o.jobs > 0);
+    if (o.intoFolder)
     {
-        // Several inputs: the output names a folder, made here when its parent exists.
-        if (! o.output.getParentDirectory().isDirectory() || o.output.existsAsFile() || ! o.output.createDirectory())
-            throw RenderError { "with several inputs, -o names a folder to write into; cannot use " + o.output.getFullPathName(),
+        if (o.demo || o.inputFromStdin)
+            throw RenderError { juce::String (o.demo ? "--demo" : "standard input")
+                                    + " has no file name to render under into a folder; give -o a file name",
+                                exitcodes::usage };
+        if (o.png != juce::File() || o.plot != juce::File() || o.saveState != juce::File() || o.savePreset.isNotEmpty())
+            throw RenderError { "--png, --plot, --save-state and --save-preset take one output file, not a folder", exitcodes::usage };
+        const auto why = "-o " + o.output.getFullPathName() + " names a folder to render into ("
+                         + (o.inputs.size() > 1 ? juce::String ("several inputs")
+                                                : outputText.endsWithChar ('/') ? juce::String ("a trailing slash") : juce::String ("--jobs"))
+                         + "), but ";
+        if (o.output.exists() && ! o.output.isDirectory())
+            throw RenderError { why + "it is a file", exitcodes::output };
+        if (! o.output.isDirectory() && ! o.output.getParentDirectory().isDirectory())
+            throw RenderError { why + "it does not exist, and neither does the folder it would be made in ("
+                                    + o.output.getParentDirectory().getFullPathName() + ")",
                                 exitcodes::output };
     }
-    if (o.isBatch())
-    {
-        if (o.png != juce::File() || o.plot != juce::File() || o.saveState != juce::File() || o.savePreset.isNotEmpty()
-            || o.outputToStdout)
-            throw RenderError { "--png, --plot, --save-state, --save-preset and -o - take one input, not a batch", exitcodes::usage };
-        juce::StringArray names;
-        for (const auto& in : o.inputs)
-        {
-            if (names.contains (in.getFileName()))
-                throw RenderError { "two inputs are called " + in.getFileName() + "; their renders would overwrite each other",
-                                    exitcodes::usage };
-            names.add (in.getFileName());
-        }
-    }
+    else if (o.inputs.size() > 1)
+        throw RenderError { "--png, --plot, --save-state, --save-preset and -o - take one input, not a batch", exitcodes::usage };
     else if (! o.inputs.empty())
         o.input = o.inputs.front();
     return o;

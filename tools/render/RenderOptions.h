@@ -55,7 +55,11 @@ struct RenderOptions
     Info info = Info::none;
     bool json = false;
 
-    bool isBatch() const { return inputs.size() > 1; }
+    // Several inputs, an output named with a trailing slash, or --jobs: `output` is a folder
+    // that each input renders into under its own name.
+    bool intoFolder = false;
+
+    bool isBatch() const { return intoFolder; }
 };
 
 // A failure with its message and the process exit code.
