@@ -242,3 +242,30 @@ TEST_F (RenderOutputs, APresetNameIsCheckedBeforeRendering)
     EXPECT_TRUE (r.output.contains ("Replaced user preset \"Mine\"")) << r.output;
     EXPECT_TRUE (userFolder.getChildFile ("Mine.svpreset").loadFileAsString().contains ("-20")) << r.output;
 }
+
+// On a terminal the progress bar is redrawn at most about ten times a second (it was redrawn
+// every block: 2.5 MB for a ten-minute file, and with --block 64 the drawing took longer than
+// the render); off a terminal it is not drawn at all.
+TEST_F (RenderOutputs, TheProgressBarIsDrawnOnATerminalOnlyAndAtMostTenTimesASecond)
+{
+    const auto longInput = dir.getChildFile ("long.wav");
+    writeWav (longInput, drumLike (2, 48000 * 20), 48000.0, 16);
+    const auto command = juce::String (SORVANEL_RENDER_BINARY).quoted ('\'') + " " + longInput.getFullPathName().quoted ('\'')
+                         + " -o " + path ("o.wav").quoted ('\'') + " --block 64";
+
+    // script(1) gives the renderer a terminal and copies what it writes there.
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    juce::ChildProcess onTerminal;
+    ASSERT_TRUE (onTerminal.start (juce::StringArray { "script", "-qfec", command, "/dev/null" }));
+    const auto drawn = onTerminal.readAllProcessOutput();
+    onTerminal.waitForProcessToFinish (120000);
+    const double seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+    ASSERT_EQ (onTerminal.getExitCode(), 0u) << drawn;
+    const int redraws = drawn.length() - drawn.removeCharacters ("\r").length();
+    EXPECT_GE (redraws, 1) << drawn;
+    EXPECT_LE (redraws, (int) (10.0 * seconds) + 3) << seconds << " s";
+
+    const auto offTerminal = runRender ({ longInput.getFullPathName(), "-o", path ("o.wav"), "--block", "64" });
+    ASSERT_EQ (offTerminal.exitCode, 0) << offTerminal.output;
+    EXPECT_FALSE (offTerminal.output.containsChar ('\r'));
+}

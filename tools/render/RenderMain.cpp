@@ -110,8 +110,15 @@ Source openSource (const RenderOptions& options, juce::AudioFormatManager& forma
     return source;
 }
 
-void showProgress (double fraction)
+// The bar is redrawn at most ten times a second: a redraw per block wrote megabytes to the
+// terminal and, with small blocks, took longer than the render.
+void showProgress (double fraction, bool last = false)
 {
+    static double lastDrawn = -1.0e9;
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    if (! last && now - lastDrawn < 100.0)
+        return;
+    lastDrawn = now;
     const int width = 40;
     const int filled = (int) (fraction * width);
     std::fprintf (stderr, "\r[%s%s] %3d%%", std::string ((size_t) filled, '#').c_str(),
@@ -393,7 +400,10 @@ RenderReport renderFile (const RenderOptions& options, std::ostream& log, std::a
             showProgress ((double) written / (double) total);
     }
     if (progress)
+    {
+        showProgress (1.0, true);
         std::fprintf (stderr, "\n");
+    }
 
     output.finish();
     if (options.outputToStdout)
