@@ -341,11 +341,11 @@ AudioInput openAudioInput (const juce::File& file, juce::AudioFormatManager& for
     }
 
     // Decoded once in full: the frames it really holds, and damage the decoder skipped over.
-    const auto scan = scanWithSndfile (file);
+    const auto scan = sf.isFlac() ? scanFlac (file) : scanWithSndfile (file);
     if (scan.damaged)
     {
-        input.refusal = "it is damaged: decoding it failed (" + scan.decoderError + ") and went on after losing audio, so "
-                        "everything after the damage would come out early; repair or re-encode it";
+        input.refusal = "it is damaged: the decoder reported " + scan.decoderError + " and found more audio after it, so "
+                        "audio in the middle is lost or wrong; repair or re-encode it";
         return input;
     }
     input.reader = openSndfileReader (file);

@@ -1,5 +1,6 @@
 #include "SndfileReader.h"
 
+#include <FLAC/stream_decoder.h>
 #include <sndfile.h>
 
 #include <vector>
@@ -132,9 +133,9 @@ SndfileDescription describeWithSndfile (const juce::File& file)
     return d;
 }
 
-SndfileScan scanWithSndfile (const juce::File& file)
+DecodeScan scanWithSndfile (const juce::File& file)
 {
-    SndfileScan scan;
+    DecodeScan scan;
     SF_INFO info;
     const auto handle = openFile (file, info);
     if (handle == nullptr)
@@ -181,4 +182,49 @@ std::unique_ptr<juce::AudioFormatReader> openSndfileReader (const juce::File& fi
     if (handle == nullptr)
         return {};
     return std::make_unique<SndfileAudioReader> (std::move (handle), info);
+}
+
+DecodeScan scanFlac (const juce::File& file)
+{
+    // libFLAC itself, not through libsndfile: libsndfile stops at some errors as if the file
+    // ended there, which would pass a file damaged in the middle off as one cut short.
+    struct State
+    {
+        DecodeScan scan;
+        bool errorSeen = false;
+    } state;
+
+    const auto write = [] (const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const*, void* data)
+    {
+        auto& s = *static_cast<State*> (data);
+        s.scan.decodedFrames += frame->header.blocksize;
+        s.scan.damaged = s.scan.damaged || s.errorSeen;
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    };
+    const auto metadata = [] (const FLAC__StreamDecoder*, const FLAC__StreamMetadata* block, void* data)
+    {
+        if (block->type == FLAC__METADATA_TYPE_STREAMINFO)
+            static_cast<State*> (data)->scan.claimedFrames = (juce::int64) block->data.stream_info.total_samples;
+    };
+    const auto error = [] (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status, void* data)
+    {
+        auto& s = *static_cast<State*> (data);
+        if (! s.errorSeen)
+            s.scan.decoderError = juce::String (FLAC__StreamDecoderErrorStatusString[status]);
+        s.errorSeen = true;
+    };
+
+    auto* decoder = FLAC__stream_decoder_new();
+    if (decoder == nullptr)
+        return state.scan;
+    if (FLAC__stream_decoder_init_file (decoder, file.getFullPathName().toRawUTF8(), write, metadata, error, &state)
+        == FLAC__STREAM_DECODER_INIT_STATUS_OK)
+        FLAC__stream_decoder_process_until_end_of_stream (decoder);
+    FLAC__stream_decoder_finish (decoder);
+    FLAC__stream_decoder_delete (decoder);
+
+    if (state.scan.claimedFrames == 0) // a stream that did not know its length
+        state.scan.claimedFrames = state.scan.decodedFrames;
+    state.scan.decoderError = state.scan.decoderError.fromLastOccurrenceOf ("ERROR_STATUS_", false, false).toLowerCase().replaceCharacter ('_', ' ');
+    return state.scan;
 }

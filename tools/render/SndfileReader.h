@@ -33,7 +33,7 @@ SndfileDescription describeWithSndfile (const juce::File& file);
 /** The whole file decoded once, before anything is rendered: how many frames it holds, and
     whether the decoder lost frames in the middle (a damaged FLAC would otherwise render with
     everything after the damage moved earlier). */
-struct SndfileScan
+struct DecodeScan
 {
     juce::int64 claimedFrames = 0;
     juce::int64 decodedFrames = 0;
@@ -41,7 +41,10 @@ struct SndfileScan
     juce::String decoderError; // the first error the decoder reported, if any
 };
 
-SndfileScan scanWithSndfile (const juce::File& file);
+DecodeScan scanWithSndfile (const juce::File& file);
+
+/** The same for a FLAC file, decoded by libFLAC. */
+DecodeScan scanFlac (const juce::File& file);
 
 /** A reader that hands out libsndfile's samples as floats, or nothing when it cannot open the
     file. */
