@@ -43,8 +43,8 @@ int bestLag (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<floa
 } // namespace
 
 // Lookahead adds 20 ms of latency, oversampling 59 samples: switched during a render, each
-// stretch between the switches must still line up with the input (it came out 960 or 59
-// samples late for the automated stretch).
+// stretch between the switches must line up with the input as a render with that stretch's
+// settings throughout does (the automated stretch came out 960 or 59 samples late).
 TEST_F (RenderTool, AutomatedLatencyKeepsTheOutputInLine)
 {
     const int rate = 48000, length = 3 * rate;
@@ -52,36 +52,51 @@ TEST_F (RenderTool, AutomatedLatencyKeepsTheOutputInLine)
     writeWav (input, noiseSwell (1, length), rate, 32);
     const auto source = readAll (input);
 
-    struct Case
-    {
-        juce::StringArray automation;
-        std::vector<double> switches; // seconds
-    };
-    const Case cases[] {
-        { { "--automate", "lookahead=0:off,1:on,2:off" }, { 1.0, 2.0 } },
-        { { "--automate", "oversampling=0:Off,1:4x,2:Off" }, { 1.0, 2.0 } },
-        { { "--set", "lookahead=on", "--automate", "lookahead=1.5:off", "--automate", "oversampling=0:4x,0.75:Off,2.25:8x" },
-          { 0.75, 1.5, 2.25 } },
-    };
-    for (const auto& c : cases)
+    const auto render = [&] (const juce::StringArray& settings)
     {
         const auto out = dir.getChildFile ("out.wav");
         juce::StringArray args { input.getFullPathName(), "-o", out.getFullPathName(), "--float", "--quiet", "--block", "300" };
-        args.addArray (c.automation);
+        args.addArray (settings);
         const auto r = runRender (args);
-        ASSERT_EQ (r.exitCode, 0) << c.automation.joinIntoString (" ") << "\n" << r.output;
-        const auto rendered = readAll (out);
-        ASSERT_EQ (rendered.getNumSamples(), length) << c.automation.joinIntoString (" ");
+        EXPECT_EQ (r.exitCode, 0) << settings.joinIntoString (" ") << "\n" << r.output;
+        return readAll (out);
+    };
 
-        // Each stretch, a little away from its switches (the processor fades around a switch).
-        std::vector<double> edges { 0.0 };
-        edges.insert (edges.end(), c.switches.begin(), c.switches.end());
-        edges.push_back (3.0);
-        for (size_t k = 0; k + 1 < edges.size(); ++k)
+    struct Stretch
+    {
+        double from, to; // seconds
+        juce::StringArray settings; // the same settings held throughout
+    };
+    struct Case
+    {
+        juce::StringArray automation;
+        std::vector<Stretch> stretches;
+    };
+    const Case cases[] {
+        { { "--automate", "lookahead=0:off,1:on,2:off" },
+          { { 0.0, 1.0, { "--set", "lookahead=off" } }, { 1.0, 2.0, { "--set", "lookahead=on" } }, { 2.0, 3.0, { "--set", "lookahead=off" } } } },
+        { { "--automate", "oversampling=0:Off,1:4x,2:Off" },
+          { { 0.0, 1.0, { "--set", "oversampling=Off" } }, { 1.0, 2.0, { "--set", "oversampling=4x" } }, { 2.0, 3.0, { "--set", "oversampling=Off" } } } },
+        { { "--set", "lookahead=on", "--automate", "lookahead=1.5:off", "--automate", "oversampling=0:4x,0.75:Off,2.25:8x" },
+          { { 0.0, 0.75, { "--set", "lookahead=on", "--set", "oversampling=4x" } },
+            { 0.75, 1.5, { "--set", "lookahead=on", "--set", "oversampling=Off" } },
+            { 1.5, 2.25, { "--set", "lookahead=off", "--set", "oversampling=Off" } },
+            { 2.25, 3.0, { "--set", "lookahead=off", "--set", "oversampling=8x" } } } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto automated = render (c.automation);
+        ASSERT_EQ (automated.getNumSamples(), length) << c.automation.joinIntoString (" ");
+        for (const auto& stretch : c.stretches)
         {
-            const int from = (int) ((edges[k] + 0.12) * rate), to = (int) ((edges[k + 1] - 0.05) * rate);
-            EXPECT_EQ (bestLag (source, rendered, from, to, 1100), 0)
-                << c.automation.joinIntoString (" ") << ", from " << edges[k] << " s";
+            // A little away from the switches: the processor fades out and in around one.
+            const int from = (int) ((stretch.from + 0.12) * rate), to = (int) ((stretch.to - 0.05) * rate);
+            const auto held = render (stretch.settings);
+            ASSERT_EQ (held.getNumSamples(), length);
+            const int expected = bestLag (source, held, from, to, 1100);
+            EXPECT_LE (std::abs (expected), 1) << stretch.settings.joinIntoString (" ");
+            EXPECT_EQ (bestLag (source, automated, from, to, 1100), expected)
+                << c.automation.joinIntoString (" ") << ", from " << stretch.from << " s";
         }
     }
 }

@@ -218,7 +218,16 @@ TEST_F (RenderOutputs, APresetNameIsCheckedBeforeRendering)
     };
     for (const auto& c : cases)
     {
-        const auto r = runRender ({ input.getFullPathName(), "-o", out.getFullPathName(), "--quiet", "--save-preset", c.name });
+        // Through the shell, which passes an empty argument on as one.
+        juce::String command = juce::String (SORVANEL_RENDER_BINARY).quoted ('\'');
+        for (const auto& a : juce::StringArray { input.getFullPathName(), "-o", out.getFullPathName(), "--quiet", "--save-preset", c.name })
+            command << " " << a.replace ("'", "'\\''").quoted ('\'');
+        juce::ChildProcess process;
+        ASSERT_TRUE (process.start (juce::StringArray { "/bin/sh", "-c", command + " 2>&1" }));
+        RunResult r;
+        r.output = process.readAllProcessOutput();
+        process.waitForProcessToFinish (60000);
+        r.exitCode = (int) process.getExitCode();
         EXPECT_EQ (r.exitCode, c.exitCode) << "\"" << c.name << "\"\n" << r.output;
         EXPECT_TRUE (r.output.contains (c.message)) << r.output;
         EXPECT_FALSE (out.exists()) << "\"" << c.name << "\"";
@@ -261,9 +270,12 @@ TEST_F (RenderOutputs, TheProgressBarIsDrawnOnATerminalOnlyAndAtMostTenTimesASec
     onTerminal.waitForProcessToFinish (120000);
     const double seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
     ASSERT_EQ (onTerminal.getExitCode(), 0u) << drawn;
-    const int redraws = drawn.length() - drawn.removeCharacters ("\r").length();
+    // Each drawing starts with "\r[" (the terminal turns the report's line ends into "\r\n").
+    int redraws = 0;
+    for (int at = drawn.indexOf ("\r["); at >= 0; at = drawn.indexOf (at + 1, "\r["))
+        ++redraws;
     EXPECT_GE (redraws, 1) << drawn;
-    EXPECT_LE (redraws, (int) (10.0 * seconds) + 3) << seconds << " s";
+    EXPECT_LE (redraws, (int) (10.0 * seconds) + 2) << seconds << " s";
 
     const auto offTerminal = runRender ({ longInput.getFullPathName(), "-o", path ("o.wav"), "--block", "64" });
     ASSERT_EQ (offTerminal.exitCode, 0) << offTerminal.output;

@@ -18,7 +18,10 @@ std::vector<Limits> printedLimits (bool json)
     const auto r = runRender (json ? juce::StringArray { "--list-params", "--json" } : juce::StringArray { "--list-params" });
     if (json)
     {
-        for (const auto& p : *juce::JSON::parse (r.output).getArray())
+        const auto parsed = juce::JSON::parse (r.output);
+        if (parsed.getArray() == nullptr)
+            return limits;
+        for (const auto& p : *parsed.getArray())
             if (p["kind"].toString() == "float")
                 limits.push_back ({ p["id"].toString(), p["min"].toString(), p["max"].toString() });
         return limits;
