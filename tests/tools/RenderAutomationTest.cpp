@@ -158,3 +158,61 @@ TEST_F (RenderTool, AnAutomationTimeFollowsOneRuleEveryWayIn)
             << r.output;
     }
 }
+
+// Automation files as spreadsheets and editors write them (a byte order mark, CR LF line ends,
+// quoted CSV fields, numbers with exponents, escapes) automate exactly as the command line does;
+// a JSON file with a key given twice, a value that is none, or text after the document is
+// refused where it goes wrong, not taken in part.
+TEST_F (RenderTool, AutomationFilesAreReadAsWrittenAndRefusedWhereWrong)
+{
+    const auto input = dir.getChildFile ("in.wav");
+    writeWav (input, drumLike (2, 9600), 48000.0, 16);
+    const auto out = dir.getChildFile ("o.wav");
+    const auto renderWith = [&] (const juce::StringArray& automation)
+    {
+        out.deleteFile();
+        juce::StringArray args { input.getFullPathName(), "-o", out.getFullPathName(), "--quiet" };
+        args.addArray (automation);
+        return runRender (args);
+    };
+    ASSERT_EQ (renderWith ({ "--automate", "threshold=0:-30,0.05:-20", "--automate", "physicsMode=0:F=ma Heavy" }).exitCode, 0);
+    juce::MemoryBlock expected;
+    ASSERT_TRUE (out.loadFileAsData (expected));
+
+    const char* bom = "\xef\xbb\xbf";
+    const std::pair<const char*, juce::String> same[] {
+        { "a.csv", juce::String::fromUTF8 (bom) + "id,time,value\r\n\"threshold\",\"0\",\"-30\"\r\n\"threshold\", \"0.05\" ,-20\r\n"
+                                                  "\"physicsMode\",0,\"F=ma Heavy\"\r\n" },
+        { "b.json", juce::String::fromUTF8 (bom) + "{\"threshold\": [[0, -30], [0.05, -20]],\r\n \"physicsMode\": [[0, \"F=ma Heavy\"]]}\r\n" },
+        { "c.json", "{\"threshold\": [[0e0, -3e1], [\"50ms\", -2.0E1]], \"physics\\u004dode\": [[0, \"F=ma \\u0048eavy\"]]}" },
+    };
+    for (const auto& [name, text] : same)
+    {
+        const auto file = dir.getChildFile (name);
+        ASSERT_TRUE (file.replaceWithText (text, false, false, nullptr));
+        const auto r = renderWith ({ "--automate-file", file.getFullPathName() });
+        ASSERT_EQ (r.exitCode, 0) << name << "\n" << r.output;
+        juce::MemoryBlock rendered;
+        ASSERT_TRUE (out.loadFileAsData (rendered));
+        EXPECT_TRUE (rendered == expected) << name;
+    }
+
+    const std::pair<juce::String, const char*> refused[] {
+        { "{\"threshold\": [[0, -30]], \"threshold\": [[0, -20]]}", "line 1, column 27: \"threshold\" appears twice" },
+        { "{\"threshold\": [[0, -30]]} x", "text after the end of the document" },
+        { "{\"threshold\": [[0, null]]}", "a value is a number, a name or true/false" },
+        { "{\"threshold\": [[0, -30], [1, -20]\n", "line 2" },
+        { "{\"threshold\": [[\"" + juce::String::repeatedString ("9", 5000) + "\", -30]]}", "is not a time" },
+        { "threshold,\"0,-30\n", "line 1 is not id,time,value" },
+    };
+    for (const auto& [text, message] : refused)
+    {
+        const auto file = dir.getChildFile (text.startsWithChar ('{') ? "bad.json" : "bad.csv");
+        ASSERT_TRUE (file.replaceWithText (text, false, false, nullptr));
+        const auto r = renderWith ({ "--automate-file", file.getFullPathName() });
+        EXPECT_EQ (r.exitCode, 4) << text.substring (0, 80) << "\n" << r.output;
+        EXPECT_TRUE (r.output.contains (message)) << text.substring (0, 80) << "\n" << r.output;
+        EXPECT_LT (r.output.length(), 400) << "the message quotes the file at length";
+        EXPECT_FALSE (out.exists());
+    }
+}

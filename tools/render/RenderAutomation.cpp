@@ -1,53 +1,61 @@
 #include "RenderAutomation.h"
 
+#include "AutomationJson.h"
 #include "RenderOptions.h"
 
 #include "processor/InputGuard.h"
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <optional>
 
 namespace
 {
 RenderError usageError (const juce::String& message) { return { message, exitcodes::usage }; }
 
-// Depth of [ and { nesting outside strings, so that no deep document reaches the JSON parser
-// (it recurses once per level).
-int jsonNesting (const juce::String& text)
+// The fields of a CSV line: separated by commas, each trimmed; a field in double quotes may hold
+// commas, and "" inside it is one quote. Nothing for a quote left open.
+std::optional<juce::StringArray> csvFields (const juce::String& line)
 {
-    int depth = 0, deepest = 0;
-    bool inString = false, escaped = false;
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    juce::StringArray fields;
+    juce::String field;
+    bool quoted = false, wasQuoted = false;
+    for (auto p = line.getCharPointer(); ! p.isEmpty(); ++p)
     {
         const auto c = *p;
-        if (inString)
+        if (quoted)
         {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
+            if (c == '"' && *(p + 1) == '"')
+            {
+                field << '"';
+                ++p;
+            }
             else if (c == '"')
-                inString = false;
-            continue;
+                quoted = false;
+            else
+                field << c;
         }
-        if (c == '"')
-            inString = true;
-        else if (c == '[' || c == '{')
-            deepest = std::max (deepest, ++depth);
-        else if (c == ']' || c == '}')
-            --depth;
+        else if (c == '"' && field.trim().isEmpty())
+        {
+            quoted = wasQuoted = true;
+            field.clear();
+        }
+        else if (c == ',')
+        {
+            fields.add (wasQuoted ? field : field.trim());
+            field.clear();
+            wasQuoted = false;
+        }
+        else if (! (wasQuoted && (c == ' ' || c == '\t')))
+            field << c;
     }
-    return deepest;
+    if (quoted)
+        return std::nullopt;
+    fields.add (wasQuoted ? field : field.trim());
+    return fields;
 }
 
-juce::String valueText (const juce::var& v)
-{
-    if (v.isBool())
-        return (bool) v ? "on" : "off";
-    if (v.isDouble() || v.isInt() || v.isInt64())
-        return juce::String ((double) v, 9);
-    return v.toString();
-}
 } // namespace
 
 double checkedAutomationSeconds (double seconds)
@@ -115,68 +123,45 @@ std::vector<AutomationLane> readAutomationFile (const juce::File& file)
         throw RenderError { "automation file " + file.getFileName() + " is not UTF-8 text", exitcodes::setting };
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
 
-    std::vector<AutomationLane> lanes;
-    auto laneFor = [&lanes] (const juce::String& id) -> AutomationLane&
-    {
-        for (auto& lane : lanes)
-            if (lane.id == id)
-                return lane;
-        lanes.push_back ({ id, {} });
-        return lanes.back();
-    };
     auto bad = [&file] (const juce::String& why)
     { return RenderError { "automation file " + file.getFileName() + ": " + why, exitcodes::setting }; };
 
-    const auto trimmed = text.trimStart();
+    // Editors and spreadsheets may start the file with a byte order mark.
+    auto trimmed = text.trimStart();
+    if (trimmed.startsWithChar ((juce::juce_wchar) 0xfeff))
+        trimmed = trimmed.substring (1).trimStart();
+
+    std::vector<AutomationLane> lanes;
     if (trimmed.startsWithChar ('{'))
     {
         // {"threshold": [[0, -40], ["2.5s", -20]], "physicsMode": [[0, "Standard"], [4, 3]]}
-        if (jsonNesting (trimmed) > 3)
-            throw bad ("nested deeper than {\"id\": [[time, value], ...]}");
-        juce::var root;
-        if (juce::JSON::parse (trimmed, root).failed() || root.getDynamicObject() == nullptr)
-            throw bad ("not valid JSON of the form {\"id\": [[time, value], ...]}");
-        for (const auto& property : root.getDynamicObject()->getProperties())
-        {
-            const auto* points = property.value.getArray();
-            if (points == nullptr)
-                throw bad ("\"" + property.name.toString() + "\" needs a list of [time, value] pairs");
-            auto& lane = laneFor (property.name.toString());
-            for (const auto& point : *points)
-            {
-                const auto* pair = point.getArray();
-                if (pair == nullptr || pair->size() != 2)
-                    throw bad ("\"" + lane.id + "\": each point is [time, value]");
-                // A time as a number or as text, by the rule the command line and CSV follow.
-                const auto& time = (*pair)[0];
-                const double seconds = time.isString() ? parseAutomationTime (time.toString())
-                                       : (time.isInt() || time.isInt64() || time.isDouble()) ? checkedAutomationSeconds ((double) time)
-                                                                                             : -1.0;
-                if (seconds < 0.0)
-                    throw bad ("\"" + lane.id + "\": \"" + time.toString() + "\" is not a time (" + automationTimeRule + ")");
-                lane.points.push_back ({ seconds, valueText ((*pair)[1]) });
-            }
-        }
+        lanes = parseAutomationJson (trimmed, bad);
     }
     else
     {
-        // id,time,value per line; a header line and '#' comments are skipped.
+        // id,time,value per line (CR LF or LF); a header line and '#' comments are skipped.
+        std::map<juce::String, size_t> laneIndex;
         int lineNumber = 0;
-        for (const auto& rawLine : juce::StringArray::fromLines (text))
+        for (const auto& rawLine : juce::StringArray::fromLines (trimmed))
         {
             ++lineNumber;
             const auto line = rawLine.trim();
             if (line.isEmpty() || line.startsWithChar ('#'))
                 continue;
-            const auto fields = juce::StringArray::fromTokens (line, ",", "\"");
-            if (fields.size() != 3)
+            const auto fields = csvFields (line);
+            if (! fields || fields->size() != 3)
                 throw bad ("line " + juce::String (lineNumber) + " is not id,time,value");
-            if (lineNumber == 1 && fields[1].trim().equalsIgnoreCase ("time"))
+            if (lineNumber == 1 && (*fields)[1].equalsIgnoreCase ("time"))
                 continue;
-            const double seconds = parseAutomationTime (fields[1]);
+            const double seconds = parseAutomationTime ((*fields)[1]);
             if (seconds < 0.0)
-                throw bad ("line " + juce::String (lineNumber) + ": \"" + fields[1].trim() + "\" is not a time (" + automationTimeRule + ")");
-            laneFor (fields[0].trim().unquoted()).points.push_back ({ seconds, fields[2].trim().unquoted() });
+                throw bad ("line " + juce::String (lineNumber) + ": \"" + (*fields)[1].substring (0, 40) + "\" is not a time ("
+                           + automationTimeRule + ")");
+            const auto& id = (*fields)[0];
+            auto [at, added] = laneIndex.emplace (id, lanes.size());
+            if (added)
+                lanes.push_back ({ id, {} });
+            lanes[at->second].points.push_back ({ seconds, (*fields)[2] });
         }
     }
 
