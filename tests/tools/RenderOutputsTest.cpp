@@ -281,3 +281,45 @@ TEST_F (RenderOutputs, TheProgressBarIsDrawnOnATerminalOnlyAndAtMostTenTimesASec
     ASSERT_EQ (offTerminal.exitCode, 0) << offTerminal.output;
     EXPECT_FALSE (offTerminal.output.containsChar ('\r'));
 }
+
+// What people expect of a Unix audio tool: -- ends the options, -o /dev/null renders for the
+// report alone, an output name that says no known format (or another one) is refused rather
+// than written as something else, and --print-settings --json gives numbers as numbers.
+TEST_F (RenderOutputs, UnixConventionsHold)
+{
+    const auto dashed = dir.getChildFile ("-take.wav");
+    ASSERT_TRUE (input.copyFileTo (dashed));
+    struct Case
+    {
+        juce::StringArray args;
+        int exitCode;
+        const char* message;
+        const char* mustNotExist;
+    };
+    const Case cases[] {
+        { { "-o", path ("o.wav"), "--", dashed.getFullPathName() }, 0, "Wrote", "" },
+        { { input.getFullPathName(), "-o", "/dev/null" }, 0, "Peak", "" },
+        { { input.getFullPathName(), "-o", path ("noext") }, 2, "cannot tell the output format", "noext" },
+        { { input.getFullPathName(), "-o", path ("p.wav"), "--png", path ("x.jpg") }, 2, "name it .png", "x.jpg" },
+        { { input.getFullPathName(), "-o", path ("p.wav"), "--plot", path ("x.svg") }, 2, "name it .png", "x.svg" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto r = runRender (c.args);
+        EXPECT_EQ (r.exitCode, c.exitCode) << c.args.joinIntoString (" ") << "\n" << r.output;
+        EXPECT_TRUE (r.output.contains (c.message)) << r.output;
+        if (juce::String (c.mustNotExist).isNotEmpty())
+        {
+            EXPECT_FALSE (dir.getChildFile (c.mustNotExist).exists()) << c.mustNotExist;
+            EXPECT_FALSE (dir.getChildFile ("p.wav").exists());
+        }
+    }
+    EXPECT_EQ (readAll (dir.getChildFile ("o.wav")).getNumSamples(), 9600);
+
+    const auto json = runRender ({ "--print-settings", "--json", "--set", "threshold=-31.5" });
+    ASSERT_EQ (json.exitCode, 0) << json.output;
+    const auto settings = juce::JSON::parse (json.output);
+    EXPECT_TRUE (settings["threshold"].isDouble() || settings["threshold"].isInt()) << json.output;
+    EXPECT_EQ ((double) settings["threshold"], -31.5);
+    EXPECT_EQ (settings["physicsMode"].toString(), "F=ma Medium");
+}

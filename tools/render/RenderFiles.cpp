@@ -201,7 +201,7 @@ RenderOutputs checkRenderFiles (const RenderOptions& options)
 
     for (const auto& entry : entries)
     {
-        if (entry.given == juce::File())
+        if (entry.given == juce::File() || (&entry.given == &options.output && options.outputDiscarded))
             continue;
 
         const auto resolved = resolveOutput (entry.given);

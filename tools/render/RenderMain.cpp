@@ -273,6 +273,25 @@ int largestAutomatedLatency (const RenderOptions& options, SorvanelExpanderAudio
     return latency;
 }
 
+// The output of a run for its report alone (-o /dev/null): counted, then dropped.
+struct DiscardingStream : juce::OutputStream
+{
+    void flush() override {}
+    bool setPosition (juce::int64 newPosition) override
+    {
+        position = newPosition;
+        return true;
+    }
+    juce::int64 getPosition() override { return position; }
+    bool write (const void*, size_t bytes) override
+    {
+        position += (juce::int64) bytes;
+        return true;
+    }
+
+    juce::int64 position = 0;
+};
+
 // A reader that went away (| head) is said as such; SIGPIPE is ignored so that it shows here,
 // where the temporary files are still removed on the way out.
 RenderError standardOutputFailed()
@@ -286,7 +305,8 @@ RenderReport renderFile (const RenderOptions& options, std::ostream& log, std::a
 {
     // Every file is checked before anything is rendered.
     const auto outputs = checkRenderFiles (options);
-    const auto format = chooseOutputFormat (options.format, options.outputToStdout ? juce::File ("-.wav") : options.output,
+    const auto format = chooseOutputFormat (options.format,
+                                            options.outputToStdout || options.outputDiscarded ? juce::File ("-.wav") : options.output,
                                             options.bits, options.floatOutput, options.dither);
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -302,19 +322,26 @@ RenderReport renderFile (const RenderOptions& options, std::ostream& log, std::a
     std::unique_ptr<TemporaryOutput> temp;
     std::unique_ptr<ScratchFile> pipeFile;
     juce::File target;
-    if (options.outputToStdout)
-    {
-        pipeFile = std::make_unique<ScratchFile> (".wav");
-        target = pipeFile->getFile();
-    }
+    std::unique_ptr<juce::OutputStream> stream;
+    if (options.outputDiscarded)
+        stream = std::make_unique<DiscardingStream>();
     else
     {
-        temp = std::make_unique<TemporaryOutput> (outputs.wav);
-        target = temp->getFile();
+        if (options.outputToStdout)
+        {
+            pipeFile = std::make_unique<ScratchFile> (".wav");
+            target = pipeFile->getFile();
+        }
+        else
+        {
+            temp = std::make_unique<TemporaryOutput> (outputs.wav);
+            target = temp->getFile();
+        }
+        auto file = std::make_unique<juce::FileOutputStream> (target);
+        if (! file->openedOk())
+            throw RenderError { "cannot write output " + options.output.getFullPathName(), exitcodes::output };
+        stream = std::move (file);
     }
-    auto stream = std::make_unique<juce::FileOutputStream> (target);
-    if (! stream->openedOk())
-        throw RenderError { "cannot write output " + options.output.getFullPathName(), exitcodes::output };
     AudioOutput output (std::move (stream), format, source.sampleRate, source.channels);
 
     const auto total = source.length + (juce::int64) std::llround (options.tailSeconds * source.sampleRate);
@@ -419,7 +446,7 @@ RenderReport renderFile (const RenderOptions& options, std::ostream& log, std::a
         if (std::fflush (stdout) != 0)
             throw standardOutputFailed();
     }
-    else if (! temp->commit())
+    else if (temp != nullptr && ! temp->commit())
         throw RenderError { "cannot write output " + options.output.getFullPathName(), exitcodes::output };
 
     RenderReport report { written, source.channels, latency, output.meter().samplePeak(), output.meter().truePeak(),
@@ -462,7 +489,8 @@ int render (const RenderOptions& options)
 {
     auto& log = options.outputToStdout ? std::cerr : std::cout;
     const auto report = renderFile (options, log, nullptr);
-    log << "Wrote " << (options.outputToStdout ? juce::String ("standard output") : options.output.getFullPathName()) << " ("
+    log << (options.outputDiscarded ? "Rendered, wrote nothing" : "Wrote ")
+        << (options.outputToStdout ? juce::String ("standard output") : options.outputDiscarded ? juce::String() : options.output.getFullPathName()) << " ("
         << report.frames << " samples, " << report.channels << (report.channels == 1 ? " channel" : " channels") << ", "
         << report.format.describe() << ", latency of " << report.latency << " samples compensated)" << std::endl;
     reportLevels (report, options.outputToStdout ? juce::String ("output") : options.output.getFileName(), log);

@@ -117,9 +117,20 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args)
     bool outputGiven = false;
     juce::String outputText;
 
+    bool optionsEnded = false;
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& a = args[i];
+        if (optionsEnded && a != "-")
+        {
+            o.inputs.push_back (fileFrom (a));
+            continue;
+        }
+        if (a == "--")
+        {
+            optionsEnded = true; // what follows are inputs, even when they start with '-'
+            continue;
+        }
         if (a == "-h" || a == "--help")
             return std::nullopt;
         if (a == "-o" || a == "--output")
@@ -129,6 +140,8 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args)
             outputText = path;
             o.outputToStdout = path == "-";
             o.output = o.outputToStdout ? juce::File() : fileFrom (path);
+            // The null device, as sox and ffmpeg take it: a run for the report alone.
+            o.outputDiscarded = ! o.outputToStdout && o.output == juce::File ("/dev/null");
         }
         else if (a == "--demo")
             o.demo = true;
@@ -173,10 +186,14 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args)
                 throw RenderError { "--png-area needs X,Y,W,H inside the 900 x 720 editor, got \"" + text + "\"", exitcodes::usage };
             o.pngArea = juce::Rectangle<int> ((int) *v[0], (int) *v[1], (int) *v[2], (int) *v[3]);
         }
-        else if (a == "--png")
-            o.png = fileFrom (takeValue (args, i));
-        else if (a == "--plot")
-            o.plot = fileFrom (takeValue (args, i));
+        else if (a == "--png" || a == "--plot")
+        {
+            // Both draw PNG images; a name that says another format would be a lie in the file.
+            const auto file = fileFrom (takeValue (args, i));
+            if (! file.hasFileExtension ("png"))
+                throw RenderError { a + " writes a PNG image: name it .png, not \"" + file.getFileName() + "\"", exitcodes::usage };
+            (a == "--png" ? o.png : o.plot) = file;
+        }
         else if (a == "--format")
             o.format = takeValue (args, i).toLowerCase();
         else if (a == "--bits")

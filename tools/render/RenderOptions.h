@@ -31,6 +31,7 @@ struct RenderOptions
     std::vector<juce::File> inputs;
     bool inputFromStdin = false;
     bool outputToStdout = false;
+    bool outputDiscarded = false; // -o /dev/null: render and report, write nothing
     int jobs = 0; // 0: all cores
 
     juce::String format;      // wav, flac, aiff; empty: from the output's extension
