@@ -92,3 +92,43 @@ TEST_F (RenderTool, TheDemoDoesNotClip)
         EXPECT_GT (peak, 0.1f) << extra.joinIntoString (" ");
     }
 }
+
+// Messages say what went wrong in words a reader can use: a WAV claiming 65535 channels is not
+// "channel count -1", and a bad value is quoted in part, not as the megabyte a file held.
+TEST_F (RenderTool, MessagesNameTheRealCountAndQuoteValuesInPart)
+{
+    juce::MemoryOutputStream wav;
+    wav.write ("RIFF", 4);
+    wav.writeInt (4 + 24 + 8 + 4);
+    wav.write ("WAVEfmt ", 8);
+    wav.writeInt (16);
+    wav.writeShort (1);
+    wav.writeShort ((short) 0xffff);
+    wav.writeInt (48000);
+    wav.writeInt (48000 * 2);
+    wav.writeShort (2);
+    wav.writeShort (16);
+    wav.write ("data", 4);
+    wav.writeInt (4);
+    wav.writeInt (0);
+    const auto many = dir.getChildFile ("many.wav");
+    ASSERT_TRUE (many.replaceWithData (wav.getData(), wav.getDataSize()));
+    auto r = runRender ({ many.getFullPathName(), "-o", path ("o.wav"), "--quiet" });
+    EXPECT_EQ (r.exitCode, 3) << r.output;
+    EXPECT_FALSE (r.output.contains ("-1")) << r.output;
+    EXPECT_TRUE (r.output.contains ("65535")) << r.output;
+
+    const auto huge = juce::String::repeatedString ("x", 100000);
+    const auto json = dir.getChildFile ("a.json");
+    ASSERT_TRUE (json.replaceWithText ("{\"threshold\": [[0, \"" + huge + "\"]]}"));
+    for (const juce::StringArray& way : { juce::StringArray { "--set", "threshold=" + huge },
+                                          juce::StringArray { "--automate-file", json.getFullPathName() } })
+    {
+        juce::StringArray args { "--demo", "-o", path ("o.wav"), "--quiet" };
+        args.addArray (way);
+        r = runRender (args);
+        EXPECT_EQ (r.exitCode, 4) << r.output.substring (0, 200);
+        EXPECT_TRUE (r.output.contains ("not a value for threshold")) << r.output.substring (0, 200);
+        EXPECT_LT (r.output.length(), 300) << r.output.substring (0, 200);
+    }
+}

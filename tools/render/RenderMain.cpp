@@ -101,7 +101,9 @@ Source openSource (const RenderOptions& options, juce::AudioFormatManager& forma
                       + (input.decoderError.isNotEmpty() ? "; the decoder reported " + input.decoderError : juce::String())
                       + "); rendering the " + juce::String (input.frames) + " it holds");
     if (source.channels < 1 || source.channels > 2)
-        throw RenderError { "unsupported channel count " + juce::String (source.channels) + " (mono or stereo only)",
+        // A WAV header's 16-bit count can come back sign-extended (65535 as -1).
+        throw RenderError { "unsupported channel count " + juce::String ((juce::int64) (source.reader->numChannels & 0xffffu))
+                                + " in " + inputName (options) + " (mono or stereo only)",
                             exitcodes::input };
     if (source.length <= 0)
         throw RenderError { "the input " + inputName (options) + " holds no audio", exitcodes::input };

@@ -5,6 +5,15 @@
 
 #include <cmath>
 
+namespace
+{
+// A value as messages quote it: a file may hold a megabyte where a number should be.
+juce::String quoted (const juce::String& text)
+{
+    return "\"" + (text.length() > 60 ? text.substring (0, 60) + "..." : text) + "\"";
+}
+} // namespace
+
 // A number and nothing else; a choice by its index or its name, a switch as 0 or 1 (or on/off,
 // true/false).
 float parseParameterValue (juce::RangedAudioParameter& param, const juce::String& id, const juce::String& text)
@@ -25,7 +34,7 @@ float parseParameterValue (juce::RangedAudioParameter& param, const juce::String
     const auto value = inputguard::parseNumber (text, true);
     const bool whole = value.has_value() && *value == std::floor (*value);
     if (! value.has_value() || ! std::isfinite (*value) || ((choice != nullptr || isSwitch) && ! whole))
-        throw RenderError { "not a value for " + id + ": \"" + text + "\""
+        throw RenderError { "not a value for " + id + ": " + quoted (text)
                                 + (choice != nullptr ? " (give an index or one of: " + choice->choices.joinIntoString (", ") + ")"
                                                      : (isSwitch ? juce::String (" (give 0 or 1)") : juce::String())),
                             exitcodes::setting };
@@ -40,7 +49,7 @@ float parseParameterValue (juce::RangedAudioParameter& param, const juce::String
     if (number > range.end && number <= range.end + slack)
         number = range.end;
     if (number < range.start || number > range.end)
-        throw RenderError { "value out of range for " + id + ": " + text + " (accepts " + juce::String (range.start)
+        throw RenderError { "value out of range for " + id + ": " + quoted (text) + " (accepts " + juce::String (range.start)
                                 + " to " + juce::String (range.end) + (param.getLabel().isNotEmpty() ? " " + param.getLabel() : juce::String())
                                 + ")",
                             exitcodes::setting };
