@@ -218,6 +218,15 @@ RenderOutputs checkRenderFiles (const RenderOptions& options)
         entry.resolved = *resolved;
         taken.emplace_back (*resolved, juce::String ("the ") + entry.what + " file");
     }
+    // --png and --plot draw PNG images: a name that says another format would be a lie in the
+    // file (checked after the names above, so a name that would replace an input says that).
+    const juce::StringArray otherFormats { "jpg", "jpeg", "gif", "bmp", "tif", "tiff", "webp", "svg", "pdf", "eps",
+                                           "wav", "flac", "aif", "aiff", "mp3", "ogg" };
+    for (const auto& [option, file] : { std::pair<const char*, juce::File> { "--png", options.png }, { "--plot", options.plot } })
+        if (otherFormats.contains (file.getFileExtension().trimCharactersAtStart ("."), true))
+            throw RenderError { juce::String (option) + " writes a PNG image: name it .png, not \"" + file.getFileName() + "\"",
+                                exitcodes::usage };
+
     checkPresetToSave (options.savePreset);
     return outputs;
 }

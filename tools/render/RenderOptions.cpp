@@ -198,14 +198,10 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args)
                 throw RenderError { "--png-area needs X,Y,W,H inside the 900 x 720 editor, got \"" + text + "\"", exitcodes::usage };
             o.pngArea = juce::Rectangle<int> ((int) *v[0], (int) *v[1], (int) *v[2], (int) *v[3]);
         }
-        else if (a == "--png" || a == "--plot")
-        {
-            // Both draw PNG images; a name that says another format would be a lie in the file.
-            const auto file = fileFrom (takeValue (args, i));
-            if (! file.hasFileExtension ("png"))
-                throw RenderError { a + " writes a PNG image: name it .png, not \"" + file.getFileName() + "\"", exitcodes::usage };
-            (a == "--png" ? o.png : o.plot) = file;
-        }
+        else if (a == "--png")
+            o.png = fileFrom (takeValue (args, i));
+        else if (a == "--plot")
+            o.plot = fileFrom (takeValue (args, i));
         else if (a == "--format")
             o.format = takeValue (args, i).toLowerCase();
         else if (a == "--bits")
