@@ -323,3 +323,51 @@ TEST_F (RenderOutputs, UnixConventionsHold)
     EXPECT_EQ ((double) settings["threshold"], -31.5);
     EXPECT_EQ (settings["physicsMode"].toString(), "F=ma Medium");
 }
+
+// A user preset file carrying a factory preset's name does not replace it: --preset loads the
+// factory preset, the file is listed under its own file name (and said to be), or skipped with
+// the reason when its file name is a factory name too; --list-presets shows no name twice.
+TEST_F (RenderOutputs, AUserPresetCannotTakeAFactoryName)
+{
+    auto presetText = [] (const juce::String& name, float threshold)
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SorvanelExpander presetName=\"" + name
+               + "\"><PARAM id=\"threshold\" value=\"" + juce::String (threshold) + "\"/></SorvanelExpander>\n";
+    };
+    ASSERT_TRUE (userFolder.createDirectory());
+    ASSERT_TRUE (userFolder.getChildFile ("Mine.svpreset").replaceWithText (presetText ("01 Default", -41.0f)));
+    ASSERT_TRUE (userFolder.getChildFile ("01 Default.svpreset").replaceWithText (presetText ("01 Default", -42.0f)));
+
+    struct Case
+    {
+        juce::StringArray args;
+        juce::StringArray expected; // each in the output
+    };
+    const Case cases[] {
+        { { "--preset", "01 Default", "--print-settings" },
+          { "threshold=-30.1 ", "Mine.svpreset carries the name \"01 Default\", which another preset holds; it is listed as \"Mine\"",
+            "01 Default.svpreset skipped: it carries the name \"01 Default\", which a factory preset has" } },
+        { { "--preset", "Mine", "--print-settings" }, { "threshold=-41 " } },
+        { { "--list-presets" }, { "User        Mine\n", "01 Default.svpreset skipped" } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto r = runRender (c.args);
+        EXPECT_EQ (r.exitCode, 0) << c.args.joinIntoString (" ") << "\n" << r.output;
+        for (const auto& text : c.expected)
+            EXPECT_TRUE (r.output.contains (text)) << c.args.joinIntoString (" ") << ": " << text << "\n" << r.output;
+    }
+
+    // Every name once, in the table and in JSON.
+    const auto list = runRender ({ "--list-presets", "--json" });
+    ASSERT_EQ (list.exitCode, 0) << list.output;
+    const auto entries = juce::JSON::parse (list.output.fromFirstOccurrenceOf ("[", true, false));
+    ASSERT_TRUE (entries.isArray()) << list.output;
+    juce::StringArray names;
+    for (const auto& entry : *entries.getArray())
+        names.add (entry["name"].toString());
+    EXPECT_EQ (names.size(), 17) << names.joinIntoString (", ");
+    auto unique = names;
+    unique.removeDuplicates (false);
+    EXPECT_EQ (unique, names);
+}

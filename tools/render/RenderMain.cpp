@@ -614,7 +614,10 @@ int inform (const RenderOptions& options)
     if (options.info == RenderOptions::Info::listParams)
         std::cout << parameterListText (processor, options.json);
     else if (options.info == RenderOptions::Info::listPresets)
+    {
+        printSkippedPresetFiles (processor.getPresetManager());
         std::cout << presetListText (processor.getPresetManager(), options.json);
+    }
     else
     {
         RenderPlayHead playHead;

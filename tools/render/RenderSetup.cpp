@@ -56,13 +56,22 @@ float parseParameterValue (juce::RangedAudioParameter& param, const juce::String
     return (float) number;
 }
 
+void printSkippedPresetFiles (const PresetManager& presets)
+{
+    for (const auto& refused : presets.getRefusedFiles())
+        printWarning ("preset file " + refused.file.getFullPathName() + " skipped: it " + refused.reason);
+}
+
 namespace
 {
 // A preset by name; the files the library refused are named with their reasons.
 void loadNamedPreset (PresetManager& presets, const juce::String& name)
 {
-    for (const auto& refused : presets.getRefusedFiles())
-        printWarning ("preset file " + refused.file.getFullPathName() + " skipped: it " + refused.reason);
+    printSkippedPresetFiles (presets);
+    for (const auto& preset : presets.presets)
+        if (preset.nameInFile == name)
+            printWarning ("preset file " + preset.file.getFullPathName() + " carries the name \"" + name
+                          + "\", which another preset holds; it is listed as \"" + preset.name + "\"");
 
     if (! presets.getAllPresetNames().contains (name) || ! presets.loadPreset (name))
     {
