@@ -371,3 +371,79 @@ TEST_F (RenderOutputs, AUserPresetCannotTakeAFactoryName)
     unique.removeDuplicates (false);
     EXPECT_EQ (unique, names);
 }
+
+// Where the renderer cannot keep a file it says why: a temporary folder (TMPDIR) that is missing,
+// no folder or cannot be written to, an output name longer than the file system takes (a name
+// that fits is written, though JUCE's temporary name beside it would not have fitted), and an
+// empty or relative HOME, under which the preset folders would be made in / or the current folder.
+TEST_F (RenderOutputs, AnEnvironmentOrNameItCannotUseIsSaidWithTheReason)
+{
+    const auto missing = dir.getChildFile ("missing");
+    const auto notAFolder = dir.getChildFile ("a file");
+    ASSERT_TRUE (notAFolder.replaceWithText ("not a folder"));
+    const auto locked = dir.getChildFile ("locked");
+    ASSERT_TRUE (locked.createDirectory());
+    ASSERT_EQ (::chmod (locked.getFullPathName().toRawUTF8(), 0500), 0);
+    const auto longest = ::pathconf (dir.getFullPathName().toRawUTF8(), _PC_NAME_MAX);
+    ASSERT_GT (longest, 8);
+    const auto fitting = dir.getChildFile (juce::String::repeatedString ("f", (int) longest - 4) + ".wav");
+    const auto tooLong = dir.getChildFile (juce::String::repeatedString ("l", (int) longest - 3) + ".wav");
+    const auto out = dir.getChildFile ("o.wav");
+
+    struct Case
+    {
+        juce::String environment; // NAME=value words for env(1)
+        juce::StringArray args;
+        int exitCode;
+        juce::String message;
+        juce::File written; // must exist afterwards, or (when the render fails) none of the outputs
+        bool onlyWithoutRoot = false; // root writes into any folder
+    };
+    const auto tmpdir = [] (const juce::File& f) { return "TMPDIR=" + f.getFullPathName(); };
+    const Case cases[] {
+        { tmpdir (missing), { "-", "-o", out.getFullPathName() }, 3,
+          "cannot keep standard input in a temporary file: the temporary folder " + missing.getFullPathName() + " (TMPDIR) does not exist", {} },
+        { tmpdir (missing), { "--demo", "-o", "-" }, 5,
+          "cannot keep the output for standard output: the temporary folder " + missing.getFullPathName() + " (TMPDIR) does not exist", {} },
+        { tmpdir (notAFolder), { "-", "-o", out.getFullPathName() }, 3, "(TMPDIR) is not a folder", {} },
+        { tmpdir (locked), { "-", "-o", out.getFullPathName() }, 3, "(TMPDIR) cannot be written to", {}, true },
+        { {}, { input.getFullPathName(), "-o", tooLong.getFullPathName() }, 5,
+          "has a name of " + juce::String (longest + 1) + " bytes, longer than the " + juce::String (longest) + " the file system takes", {} },
+        { {}, { input.getFullPathName(), "-o", out.getFullPathName(), "--png", tooLong.withFileExtension ("png").getFullPathName() }, 5,
+          "cannot write --png", {} },
+        { {}, { input.getFullPathName(), "-o", fitting.getFullPathName() }, 0, {}, fitting },
+        { "HOME=", { input.getFullPathName(), "-o", out.getFullPathName() }, 2, "HOME is empty", {} },
+        { "HOME=", { "--list-presets" }, 2, "HOME is empty", {} },
+        { "HOME=relative", { "--preset", "01 Default", "--print-settings" }, 2, "HOME is \"relative\", not an absolute path", {} },
+    };
+    for (const auto& c : cases)
+    {
+        if (c.onlyWithoutRoot && ::geteuid() == 0)
+            continue;
+        // Through the shell: standard input from the input file, standard output thrown away.
+        juce::String command = "cd " + dir.getFullPathName().quoted ('\'') + " && env "
+                               + (c.environment.isEmpty() ? juce::String() : c.environment.quoted ('\'') + " ")
+                               + juce::String (SORVANEL_RENDER_BINARY).quoted ('\'');
+        for (const auto& a : c.args)
+            command << " " << a.replace ("'", "'\\''").quoted ('\'');
+        command << " --quiet < " << input.getFullPathName().quoted ('\'') << " 2>&1 >/dev/null";
+        juce::ChildProcess process;
+        ASSERT_TRUE (process.start (juce::StringArray { "/bin/sh", "-c", command }));
+        const auto output = process.readAllProcessOutput();
+        process.waitForProcessToFinish (60000);
+        SCOPED_TRACE (command);
+        EXPECT_EQ ((int) process.getExitCode(), c.exitCode) << output;
+        EXPECT_TRUE (output.contains (c.message)) << output;
+        EXPECT_LT (output.length(), 1000) << output;
+        if (c.written != juce::File())
+            EXPECT_TRUE (c.written.existsAsFile());
+        else
+            for (const auto& f : { out, tooLong, tooLong.withFileExtension ("png") })
+                EXPECT_FALSE (f.exists()) << f.getFullPathName();
+        EXPECT_FALSE (dir.getChildFile ("relative").exists()); // no preset folders under the current folder
+        EXPECT_EQ (filesIn (tmp), juce::StringArray());
+        for (const auto& name : filesIn (dir))
+            EXPECT_FALSE (name.contains ("_temp")) << name;
+    }
+    ::chmod (locked.getFullPathName().toRawUTF8(), 0700);
+}

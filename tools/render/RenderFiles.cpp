@@ -7,6 +7,7 @@
 #include "processor/InputGuard.h"
 
 #include <array>
+#include <cerrno>
 #include <atomic>
 #include <climits>
 #include <csignal>
@@ -47,8 +48,36 @@ bool sameFile (const juce::File& a, const juce::File& b)
     return a.getFullPathName() == b.getFullPathName();
 }
 
+// The longest file name the file system takes in the folder (or its nearest existing parent).
+long longestFileName (const juce::File& folder)
+{
+    auto existing = folder;
+    while (! existing.isDirectory() && existing.getParentDirectory() != existing)
+        existing = existing.getParentDirectory();
+    const long limit = ::pathconf (existing.getFullPathName().toRawUTF8(), _PC_NAME_MAX);
+    return limit > 0 ? limit : 255;
+}
+
+// A name the file system cannot hold: the system says only "File name too long", or nothing.
+juce::String whyTooLong (const juce::File& file)
+{
+    const auto pathBytes = (long) file.getFullPathName().getNumBytesAsUTF8();
+    if (pathBytes >= PATH_MAX)
+        return "is a path of " + juce::String (pathBytes) + " bytes, longer than the " + juce::String (PATH_MAX - 1)
+               + " a path may have";
+    const auto nameBytes = (long) file.getFileName().getNumBytesAsUTF8();
+    const auto limit = longestFileName (file.getParentDirectory());
+    if (nameBytes > limit)
+        return "has a name of " + juce::String (nameBytes) + " bytes, longer than the " + juce::String (limit)
+               + " the file system takes; give a shorter name";
+    return {};
+}
+
 juce::String whyNotWritable (const juce::File& file)
 {
+    if (const auto tooLong = whyTooLong (file); tooLong.isNotEmpty())
+        return tooLong;
+
     struct stat info {};
     if (::stat (file.getFullPathName().toRawUTF8(), &info) == 0)
     {
@@ -370,7 +399,33 @@ AudioInput openAudioInput (const juce::File& file, juce::AudioFormatManager& for
 }
 
 //==================================================================================================
-TemporaryOutput::TemporaryOutput (const juce::File& target) : temp (target), slot (registerTemporaryFile (temp.getFile()))
+namespace
+{
+// "<name>_temp<8 hex digits><extension>" beside the target, as JUCE names it, with the name
+// shortened (whole characters) where that would not fit the file system: any name the file
+// system takes can be written.
+juce::File temporarySiblingOf (const juce::File& target)
+{
+    const auto extension = target.getFileExtension();
+    const auto suffix = "_temp" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()).paddedLeft ('0', 8) + extension;
+    const auto budget = (size_t) longestFileName (target.getParentDirectory()) - suffix.getNumBytesAsUTF8();
+    juce::String stem;
+    size_t used = 0;
+    for (auto p = target.getFileNameWithoutExtension().getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        const auto bytes = juce::CharPointer_UTF8::getBytesRequiredFor (c);
+        if (used + bytes > budget)
+            break;
+        stem += juce::String::charToString (c);
+        used += bytes;
+    }
+    return target.getSiblingFile (stem + suffix).getNonexistentSibling (false);
+}
+} // namespace
+
+TemporaryOutput::TemporaryOutput (const juce::File& target)
+    : temp (target, temporarySiblingOf (target)), slot (registerTemporaryFile (temp.getFile()))
 {
 }
 
@@ -393,6 +448,25 @@ ScratchFile::~ScratchFile()
 {
     if (slot >= 0)
         temporaryInUse[(size_t) slot].store (false);
+}
+
+juce::String ScratchFile::whyNotWritable() const
+{
+    const int failure = errno;
+    const auto folder = temp.getFile().getParentDirectory();
+    const auto* given = std::getenv ("TMPDIR");
+    const auto named = "the temporary folder " + folder.getFullPathName()
+                       + (given != nullptr ? " (TMPDIR)" : "");
+    juce::String why;
+    if (! folder.exists())
+        why = named + " does not exist";
+    else if (! folder.isDirectory())
+        why = named + " is not a folder";
+    else if (::access (folder.getFullPathName().toRawUTF8(), W_OK | X_OK) != 0)
+        why = named + " cannot be written to (" + juce::String (std::strerror (errno)) + ")";
+    else
+        return "in " + named + ": " + juce::String (std::strerror (failure));
+    return why + "; set TMPDIR to a folder that can be written to";
 }
 
 bool wroteCompletely (juce::FileOutputStream& stream)

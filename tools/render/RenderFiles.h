@@ -17,7 +17,7 @@ struct RenderOutputs
 /** Refuses (exit 3) an input that is not a regular file that can be read, and (exit 5) an
     output, --png, --plot or --save-state path that is the input, the state, preset or
     automation file or another of the outputs, an existing directory, device, FIFO or socket, a
-    link to nothing, or in a folder that does not exist or cannot be written to; and a
+    link to nothing, a name or path longer than the file system takes, or in a folder that does not exist or cannot be written to; and a
     --save-preset name as checkPresetToSave does. */
 RenderOutputs checkRenderFiles (const RenderOptions& options);
 
@@ -44,7 +44,8 @@ struct AudioInput
 
 AudioInput openAudioInput (const juce::File& file, juce::AudioFormatManager& formats);
 
-/** Writes `file` through a temporary file beside it that is renamed over it on commit(); the
+/** Writes `file` through a temporary file beside it ("<name>_temp<hex>", the name shortened
+    where the whole would be too long for the file system) that is renamed over it on commit(); the
     temporary file is removed when this object goes, and also when the process is stopped by
     SIGINT or SIGTERM before that. */
 class TemporaryOutput
@@ -73,6 +74,11 @@ public:
     ~ScratchFile();
 
     const juce::File& getFile() const noexcept { return temp.getFile(); }
+
+    /** Why the file cannot be made, for a message (a temporary folder that is missing, no
+        folder or cannot be written to; otherwise what the system said). Call right after the
+        failure: the system's reason is read from errno. */
+    juce::String whyNotWritable() const;
 
 private:
     juce::TemporaryFile temp;

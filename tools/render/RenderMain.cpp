@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <mutex>
@@ -341,7 +342,10 @@ RenderReport renderFile (const RenderOptions& options, std::ostream& log, std::a
         }
         auto file = std::make_unique<juce::FileOutputStream> (target);
         if (! file->openedOk())
-            throw RenderError { "cannot write output " + options.output.getFullPathName(), exitcodes::output };
+            throw RenderError { pipeFile != nullptr ? "cannot keep the output for standard output: " + pipeFile->whyNotWritable()
+                                                    : "cannot write output " + options.output.getFullPathName() + ": "
+                                                          + file->getStatus().getErrorMessage(),
+                                exitcodes::output };
         stream = std::move (file);
     }
     AudioOutput output (std::move (stream), format, source.sampleRate, source.channels);
@@ -520,7 +524,7 @@ std::unique_ptr<ScratchFile> takeStandardInput (RenderOptions& options)
     auto file = std::make_unique<ScratchFile> (".wav");
     juce::FileOutputStream out (file->getFile());
     if (! out.openedOk())
-        throw RenderError { "cannot keep standard input in a temporary file", exitcodes::input };
+        throw RenderError { "cannot keep standard input in a temporary file: " + file->whyNotWritable(), exitcodes::input };
     std::vector<char> chunk (1 << 16);
     juce::int64 total = 0;
     for (size_t n; (n = std::fread (chunk.data(), 1, chunk.size(), stdin)) > 0;)
@@ -602,6 +606,26 @@ int renderBatch (const RenderOptions& options)
     return result.exitCode;
 }
 
+// Every processor opens the preset library, which makes its folders under $HOME/.config (JUCE's
+// folder for application data on Linux; XDG_CONFIG_HOME is not consulted, so the renderer and the
+// plug-in in a host share one folder). An empty or relative HOME would put them under /.config or
+// wherever the renderer is started.
+void checkHomeFolder()
+{
+    const auto* home = std::getenv ("HOME");
+    if (home == nullptr)
+        return; // JUCE takes the home folder from the user database then
+    const auto given = juce::String::fromUTF8 (home);
+    if (given.isEmpty())
+        throw RenderError { "HOME is empty: user presets live in $HOME/.config/Audio/Presets, and the renderer will not "
+                            "make that folder under /.config; set HOME to your home folder",
+                            exitcodes::usage };
+    if (! juce::File::isAbsolutePath (given))
+        throw RenderError { "HOME is \"" + (given.length() > 60 ? given.substring (0, 60) + "..." : given)
+                                + "\", not an absolute path: user presets live in $HOME/.config/Audio/Presets; set HOME to your home folder",
+                            exitcodes::usage };
+}
+
 int inform (const RenderOptions& options)
 {
     if (options.info == RenderOptions::Info::version)
@@ -644,6 +668,8 @@ int main (int argc, char** argv)
             std::cout << renderUsage();
             return 0;
         }
+        if (options->info != RenderOptions::Info::version)
+            checkHomeFolder();
         juce::ScopedJuceInitialiser_GUI juce;
         if (options->info != RenderOptions::Info::none)
             return inform (*options);
