@@ -375,7 +375,7 @@ TEST_F (RenderOutputs, AUserPresetCannotTakeAFactoryName)
 // Where the renderer cannot keep a file it says why: a temporary folder (TMPDIR) that is missing,
 // no folder or cannot be written to, an output name longer than the file system takes (a name
 // that fits is written, though JUCE's temporary name beside it would not have fitted), and an
-// empty or relative HOME, under which the preset folders would be made in / or the current folder.
+// empty HOME, under which the preset folders would be made in /.config.
 TEST_F (RenderOutputs, AnEnvironmentOrNameItCannotUseIsSaidWithTheReason)
 {
     const auto missing = dir.getChildFile ("missing");
@@ -414,7 +414,6 @@ TEST_F (RenderOutputs, AnEnvironmentOrNameItCannotUseIsSaidWithTheReason)
         { {}, { input.getFullPathName(), "-o", fitting.getFullPathName() }, 0, {}, fitting },
         { "HOME=", { input.getFullPathName(), "-o", out.getFullPathName() }, 2, "HOME is empty", {} },
         { "HOME=", { "--list-presets" }, 2, "HOME is empty", {} },
-        { "HOME=relative", { "--preset", "01 Default", "--print-settings" }, 2, "HOME is \"relative\", not an absolute path", {} },
     };
     for (const auto& c : cases)
     {
@@ -440,7 +439,6 @@ TEST_F (RenderOutputs, AnEnvironmentOrNameItCannotUseIsSaidWithTheReason)
         else
             for (const auto& f : { out, tooLong, tooLong.withFileExtension ("png") })
                 EXPECT_FALSE (f.exists()) << f.getFullPathName();
-        EXPECT_FALSE (dir.getChildFile ("relative").exists()); // no preset folders under the current folder
         EXPECT_EQ (filesIn (tmp), juce::StringArray());
         for (const auto& name : filesIn (dir))
             EXPECT_FALSE (name.contains ("_temp")) << name;

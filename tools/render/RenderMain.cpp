@@ -608,8 +608,8 @@ int renderBatch (const RenderOptions& options)
 
 // Every processor opens the preset library, which makes its folders under $HOME/.config (JUCE's
 // folder for application data on Linux; XDG_CONFIG_HOME is not consulted, so the renderer and the
-// plug-in in a host share one folder). An empty or relative HOME would put them under /.config or
-// wherever the renderer is started.
+// plug-in in a host share one folder). An empty HOME would put them under /.config. (A relative
+// HOME is taken from the current folder, as scripts and tests use it.)
 void checkHomeFolder()
 {
     const auto* home = std::getenv ("HOME");
@@ -619,10 +619,6 @@ void checkHomeFolder()
     if (given.isEmpty())
         throw RenderError { "HOME is empty: user presets live in $HOME/.config/Audio/Presets, and the renderer will not "
                             "make that folder under /.config; set HOME to your home folder",
-                            exitcodes::usage };
-    if (! juce::File::isAbsolutePath (given))
-        throw RenderError { "HOME is \"" + (given.length() > 60 ? given.substring (0, 60) + "..." : given)
-                                + "\", not an absolute path: user presets live in $HOME/.config/Audio/Presets; set HOME to your home folder",
                             exitcodes::usage };
 }
 
