@@ -9,7 +9,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev
     libxcomposite-dev libxext-dev libasound2-dev libjack-jackd2-dev libgl-dev
-    libsleef-dev
+    libsleef-dev libsndfile1-dev
     fonts-dejavu-core
 )
 if [[ "${1:-}" == "--tests" ]]; then

@@ -4,6 +4,8 @@
 #include "processor/InputGuard.h"
 
 #include <cmath>
+#include <map>
+#include <vector>
 
 namespace
 {
@@ -61,12 +63,69 @@ void PresetManager::scanForPresets()
         return;
 
     // One bad file costs nothing beyond itself: it is left out with its reason and the scan goes on.
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + presetFileExtension))
-        if (auto reason = readPresetFile (file); reason.isNotEmpty())
+    // File-name order, so that which file keeps a name two of them carry does not depend on the
+    // order the folder lists them in.
+    auto files = folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + presetFileExtension);
+    files.sort();
+    std::vector<Preset> read;
+    for (const auto& file : files)
+    {
+        Preset preset;
+        if (auto reason = readPresetFile (file, preset); reason.isNotEmpty())
             refusedFiles.add ({ file, reason });
+        else
+            read.push_back (std::move (preset));
+    }
+
+    // Who holds each name: an empty file name for a factory preset.
+    std::map<juce::String, juce::String> holders;
+    for (const auto& record : embeddedFactoryPresets)
+        holders.emplace (juce::String::fromUTF8 (record.name), juce::String());
+    auto heldBy = [&holders] (const juce::String& name)
+    {
+        const auto holder = holders.find (name);
+        return holder == holders.end() ? juce::String()
+               : holder->second.isEmpty() ? juce::String ("a factory preset")
+                                          : "the user preset file " + holder->second;
+    };
+
+    std::vector<bool> listed (read.size(), false);
+    auto list = [&] (size_t index)
+    {
+        auto& preset = read[index];
+        if (holders.emplace (preset.name, preset.file.getFileName()).second)
+        {
+            listed[index] = true;
+            return;
+        }
+        const auto fileName = preset.file.getFileNameWithoutExtension();
+        if (fileName != preset.name && holders.emplace (fileName, preset.file.getFileName()).second)
+        {
+            preset.nameInFile = preset.name;
+            preset.name = fileName;
+            listed[index] = true;
+            return;
+        }
+        refusedFiles.add ({ preset.file, "carries the name \"" + preset.name + "\", which " + heldBy (preset.name) + " has, and its file name "
+                                             + (fileName == preset.name ? juce::String ("is that name too")
+                                                                        : "\"" + fileName + "\" is held by " + heldBy (fileName))
+                                             + "; rename the file to list it" });
+    };
+
+    // A file named after the name it carries claims it first: saving under a name writes that file.
+    for (size_t i = 0; i < read.size(); ++i)
+        if (read[i].name == read[i].file.getFileNameWithoutExtension())
+            list (i);
+    for (size_t i = 0; i < read.size(); ++i)
+        if (read[i].name != read[i].file.getFileNameWithoutExtension())
+            list (i);
+
+    for (size_t i = 0; i < read.size(); ++i)
+        if (listed[i])
+            presets.add (read[i]);
 }
 
-juce::String PresetManager::readPresetFile (const juce::File& file, bool fromAnywhere)
+juce::String PresetManager::readPresetFile (const juce::File& file, Preset& preset, bool fromAnywhere)
 {
     const auto document = inputguard::parseFile (file, fromAnywhere ? inputguard::Links::followed()
                                                                      : inputguard::Links::inside (getPresetRootFolder()));
@@ -126,7 +185,7 @@ juce::String PresetManager::readPresetFile (const juce::File& file, bool fromAny
         if (! tree.getChildWithProperty (idProperty, id).isValid())
             clamped.add (inputguard::notANumberNote (id, notNumbers[id], "its current value"));
 
-    presets.add ({ name, category, tree, false, clamped });
+    preset = { name, category, tree, false, clamped, file, {} };
     return {};
 }
 
@@ -142,7 +201,7 @@ void PresetManager::addEmbeddedFactoryPreset (const EmbeddedFactoryPreset& prese
         tree.appendChild (param, nullptr);
     }
 
-    presets.add ({ preset.name, preset.category, tree, true, {} });
+    presets.add ({ preset.name, preset.category, tree, true, {}, {}, {} });
 }
 
 //==================================================================================================
@@ -197,12 +256,10 @@ bool PresetManager::loadPreset (const juce::String& nameToLoad)
 
 juce::String PresetManager::loadPresetFile (const juce::File& file, juce::StringArray& notes)
 {
-    // Read into the list, installed, then taken out again: the list holds the library's presets.
-    const int before = presets.size();
-    if (auto reason = readPresetFile (file, true); reason.isNotEmpty())
+    // Read and installed; the list holds the library's presets only.
+    Preset preset;
+    if (auto reason = readPresetFile (file, preset, true); reason.isNotEmpty())
         return reason;
-    const auto preset = presets.getLast();
-    presets.removeRange (before, presets.size() - before);
     notes = preset.clampedValues;
 
     // The same install as a load by name: a file and the library's copy of it sound the same.

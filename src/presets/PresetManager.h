@@ -25,6 +25,8 @@ public:
         juce::ValueTree state; // a complete parameter tree of type SorvanelExpander
         bool isFactory = false;
         juce::StringArray clampedValues; // values the file held outside their parameter's range, or not as numbers
+        juce::File file;                 // a user preset's file; none for a factory preset
+        juce::String nameInFile;         // the name the file carries, when it is listed under its file name instead
     };
 
     /** A file in the User folder that the last scan left out, and why. */
@@ -94,7 +96,13 @@ public:
     PresetManager (juce::AudioProcessorValueTreeState& parameters, SorvanelExpanderAudioProcessor& processor);
     ~PresetManager();
 
-    /** Rebuilds the user part of the list from the User folder; factory entries move to the front. */
+    /** Rebuilds the user part of the list from the User folder; factory entries move to the front.
+
+        Every name is listed once. Factory names are reserved, and a user file takes the name it
+        carries only while that name is free: files whose name is their own file name claim it
+        first (saving under a name writes that file), the others follow in file-name order. A
+        file whose name is taken is listed under its file name (nameInFile keeps the one it
+        carries) when that is free, and refused with the reason otherwise. */
     void scanForPresets();
 
     /** Appends one factory preset built from a compiled-in record. */
@@ -123,7 +131,8 @@ public:
     bool deleteUserPreset (const juce::String& name);
 
     /** The files the last scan left out: not regular files, too large, not a preset document,
-        or shaped in ways the XML reader cannot take safely. */
+        shaped in ways the XML reader cannot take safely, or carrying a name that is taken and
+        named as a file after a name that is taken too. */
     const juce::Array<RefusedFile>& getRefusedFiles() const noexcept { return refusedFiles; }
 
     /** Factory names in list order, then user names sorted ignoring case. */
@@ -164,7 +173,7 @@ public:
 
 private:
     void migrateLegacyFolder (const juce::File& legacyFolder, const juce::File& targetFolder);
-    juce::String readPresetFile (const juce::File& file, bool fromAnywhere = false);
+    juce::String readPresetFile (const juce::File& file, Preset& preset, bool fromAnywhere = false);
     int findPreset (const juce::String& name, bool userOnly) const;
     juce::ValueTree withUnsetParametersKept (const juce::ValueTree& presetState);
 

@@ -78,12 +78,17 @@ TEST_F (HostilePresetFiles, EachIsSkippedWithItsReasonAndTheScanGoesOn)
         for (const auto& [name, reason] : expected)
             EXPECT_TRUE (refused[name].contains (reason)) << name << ": \"" << refused[name] << "\"";
 
-        // Every good preset is there, and loads.
+        // Every good preset is there, and loads; the link carries a name its target holds, so it
+        // is listed under its own file name.
         auto names = userNames();
         names.sort (false);
-        EXPECT_EQ (names, (juce::StringArray { "Fine", "Fine" }));
-        ASSERT_TRUE (lib.loadPreset ("Fine"));
-        EXPECT_NEAR (param ("threshold"), -21.0f, 1e-4f);
+        EXPECT_EQ (names, (juce::StringArray { "Fine", "Linked" }));
+        for (const auto* name : { "Fine", "Linked" })
+        {
+            setParam ("threshold", -60.0f);
+            ASSERT_TRUE (lib.loadPreset (name)) << name;
+            EXPECT_NEAR (param ("threshold"), -21.0f, 1e-4f) << name;
+        }
         ASSERT_TRUE (lib.loadPreset ("01 Default"));
         lib.scanForPresets();
     }

@@ -155,3 +155,94 @@ TEST_F (PresetLibrary, MigrationRunsAtConstructionNotAtRescan)
     other.getPresetManager();
     EXPECT_TRUE (userFolder().getChildFile ("Old.svpreset").existsAsFile());
 }
+
+// Factory names are reserved and every name is listed once: a user file whose name is taken is
+// listed under its file name, or left out with the reason when that is taken too (a file named
+// after a factory preset replaced it for loadPreset, and the list showed the name twice).
+TEST_F (PresetLibrary, EveryNameIsListedOnceAndFactoryNamesStayFactory)
+{
+    struct File
+    {
+        const char* fileName; // without the extension
+        const char* carries;
+        float threshold;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<File> files;
+        std::vector<std::pair<const char*, float>> listed; // user name, the threshold it loads
+        std::vector<std::pair<const char*, const char*>> refused; // file name, part of the reason
+    };
+    const Case cases[] {
+        { "a factory name in a file of another name", { { "Mine", "01 Default", -31.0f } }, { { "Mine", -31.0f } }, {} },
+        { "a factory name in a file of that name", { { "01 Default", "01 Default", -31.0f } }, {},
+          { { "01 Default", "which a factory preset has, and its file name is that name too" } } },
+        { "a factory name in a file named after another factory preset",
+          { { "02 FAT KICK NRM", "01 Default", -31.0f } }, {}, { { "02 FAT KICK NRM", "is held by a factory preset" } } },
+        { "a file named after what it carries keeps it",
+          { { "a", "b", -31.0f }, { "b", "b", -32.0f } }, { { "a", -31.0f }, { "b", -32.0f } }, {} },
+        { "otherwise the first file in name order keeps it",
+          { { "c", "Same", -33.0f }, { "a", "Same", -31.0f }, { "d", "c", -34.0f } },
+          { { "Same", -31.0f }, { "c", -33.0f }, { "d", -34.0f } }, {} },
+        { "a taken name in a file whose name is taken",
+          { { "a", "c", -31.0f }, { "b", "Same", -32.0f }, { "c", "Same", -33.0f } }, { { "Same", -32.0f }, { "c", -31.0f } },
+          { { "c", "which the user preset file b.svpreset has, and its file name \"c\" is held by the user preset file a.svpreset" } } },
+    };
+
+    auto& lib = library();
+    const auto factoryNames = factoryNamesInTableOrder();
+    ASSERT_TRUE (factoryNames.contains ("02 FAT KICK NRM"));
+    ASSERT_STREQ (PresetManager::factoryPresetParameterIds[0], "threshold");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (userFolder().deleteRecursively());
+        for (const auto& f : c.files)
+            writeFile (userFolder(), juce::String (f.fileName) + ".svpreset",
+                       presetXml ("presetName=\"" + juce::String (f.carries) + "\"", f.threshold));
+        lib.scanForPresets();
+
+        // No name twice, the factory part whole and in its order.
+        const auto names = lib.getAllPresetNames();
+        auto unique = names;
+        unique.removeDuplicates (false);
+        EXPECT_EQ (unique, names);
+        EXPECT_EQ (juce::StringArray (names.begin(), factoryNames.size()), factoryNames);
+
+        juce::StringArray expectedUsers, refused;
+        for (const auto& [name, threshold] : c.listed)
+        {
+            expectedUsers.add (name);
+            setParam ("threshold", -60.0f);
+            ASSERT_TRUE (lib.loadPreset (name)) << name;
+            EXPECT_EQ (param ("threshold"), legalValue ("threshold", threshold)) << name;
+        }
+        auto users = userNames();
+        users.sort (false);
+        expectedUsers.sort (false);
+        EXPECT_EQ (users, expectedUsers);
+
+        // Each refused file once, with the reason.
+        for (const auto& r : lib.getRefusedFiles())
+            refused.add (r.file.getFileNameWithoutExtension() + ": " + r.reason);
+        ASSERT_EQ (refused.size(), (int) c.refused.size()) << refused.joinIntoString ("\n");
+        for (const auto& [file, reason] : c.refused)
+        {
+            const auto prefix = juce::String (file) + ": carries the name \"";
+            EXPECT_TRUE (std::any_of (refused.begin(), refused.end(),
+                                      [&] (const juce::String& r) { return r.startsWith (prefix) && r.contains (reason); }))
+                << file << "\n" << refused.joinIntoString ("\n");
+        }
+
+        // The factory presets load as compiled in, whatever the files carry.
+        for (int i = 0; i < PresetManager::numEmbeddedFactoryPresets; ++i)
+        {
+            const auto& record = PresetManager::embeddedFactoryPresets[i];
+            setParam ("threshold", -60.0f);
+            ASSERT_TRUE (lib.loadPreset (record.name)) << record.name;
+            EXPECT_EQ (param ("threshold"), legalValue ("threshold", record.values[0])) << record.name;
+        }
+    }
+}

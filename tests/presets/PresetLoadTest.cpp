@@ -26,7 +26,9 @@ juce::uint32 bitsOf (float f)
 }
 } // namespace
 
-TEST_F (PresetLoad, TheFirstOfTwoEqualNamesInListOrderWins)
+// A factory name loads the factory preset, at construction and after a rescan alike, whatever
+// name a user file carries; that file is loaded by its own file name.
+TEST_F (PresetLoad, AFactoryNameLoadsTheFactoryPresetEvenWhenAUserFileCarriesIt)
 {
     writeFile (userFolder(), "Impostor.svpreset", presetXml ("presetName=\"01 Default\"", -5.0f));
 
@@ -34,16 +36,19 @@ TEST_F (PresetLoad, TheFirstOfTwoEqualNamesInListOrderWins)
     RecordingListener listener;
     lib.addListener (&listener);
 
-    // Right after construction the user file comes first ...
-    ASSERT_TRUE (lib.loadPreset ("01 Default"));
-    EXPECT_FLOAT_EQ (param ("threshold"), -5.0f);
-    EXPECT_EQ (listener.events, juce::StringArray ("loaded:01 Default"));
-    EXPECT_EQ (lib.getCurrentPresetName(), "01 Default");
+    for (int pass = 0; pass < 2; ++pass) // right after construction, then after a rescan
+    {
+        SCOPED_TRACE (pass);
+        listener.events.clear();
+        ASSERT_TRUE (lib.loadPreset ("01 Default"));
+        EXPECT_FLOAT_EQ (param ("threshold"), legalValue ("threshold", -30.1f));
+        EXPECT_EQ (listener.events, juce::StringArray ("loaded:01 Default"));
+        EXPECT_EQ (lib.getCurrentPresetName(), "01 Default");
 
-    // ... after a rescan the factory preset does.
-    lib.scanForPresets();
-    ASSERT_TRUE (lib.loadPreset ("01 Default"));
-    EXPECT_FLOAT_EQ (param ("threshold"), legalValue ("threshold", -30.1f));
+        ASSERT_TRUE (lib.loadPreset ("Impostor"));
+        EXPECT_FLOAT_EQ (param ("threshold"), -5.0f);
+        lib.scanForPresets();
+    }
 
     lib.removeListener (&listener);
 }

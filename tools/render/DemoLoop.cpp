@@ -102,5 +102,12 @@ juce::AudioBuffer<float> makeDemoLoop (double sampleRate, double bpm)
                 addBassNote (out, at, (int) (sixteenth * 3.0 * sampleRate), sampleRate,
                              bassNotes[bar] * (step == 8 ? 2.0 : 1.0), 0.28f);
         }
+
+    // Mixed to peak at -6 dBFS, as a drum loop leaves headroom: the expander raises transients
+    // by up to its range (and makeup on top), and the demo at the defaults, or with a factory
+    // preset, must not clip.
+    const float peak = out.getMagnitude (0, total);
+    if (peak > 0.0f)
+        out.applyGain (juce::Decibels::decibelsToGain (-6.0f) / peak);
     return out;
 }

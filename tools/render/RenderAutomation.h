@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <optional>
 #include <vector>
 
 // Parameter automation during a render: points in time per parameter, applied at their exact
@@ -31,8 +32,18 @@ AutomationLane parseAutomationArgument (const juce::String& text);
     ({"id": [[time, value], ...], ...}) automation file. Throws RenderError. */
 std::vector<AutomationLane> readAutomationFile (const juce::File& file);
 
-/** Parses a time: "1.5", "1.5s" or "1500ms". Returns a negative number when malformed. */
+/** The latest time a point may have: 1,000,000 s (eleven days) is more than any render. */
+constexpr double maxAutomationSeconds = 1.0e6;
+constexpr const char* automationTimeRule = "seconds from 0 to 1000000 as a decimal number, optionally with an exponent "
+                                           "and an s or ms suffix, e.g. 2.5, 2.5s, 2500ms, 1e-3";
+
+/** The one rule for a time, however it comes in (the command line, a CSV line, a JSON file as
+    text or as a number): "1.5", "1.5s", "1500ms", "1e-3"; from 0 to maxAutomationSeconds.
+    Returns a negative number when the text breaks the rule. */
 double parseAutomationTime (const juce::String& text);
+
+/** `seconds` when a number is a time by that rule, else a negative number. */
+double checkedAutomationSeconds (double seconds);
 
 /** The automation resolved against a processor's parameters at one sample rate. */
 class AutomationSchedule
@@ -55,10 +66,25 @@ public:
     /** Samples from `sample` to the next moment a value changes, at most `limit`; at least 1. */
     int samplesUntilNextChange (juce::int64 sample, int limit) const;
 
+    /** The largest value the automation gives `parameter`, or nothing when it does not move it. */
+    std::optional<float> largestValueOf (const juce::RangedAudioParameter& parameter) const;
+
+    /** For each parameter with points at or after `endSample` (where they change nothing): its
+        id, how many, and the first one's time in seconds. */
+    struct LatePoints
+    {
+        juce::String id;
+        int count = 0;
+        double firstSeconds = 0.0;
+    };
+    std::vector<LatePoints> pointsFrom (juce::int64 endSample) const;
+
 private:
     struct Lane
     {
         juce::RangedAudioParameter* parameter = nullptr;
+        juce::String id;
+        std::vector<double> seconds;
         bool ramps = false;
         std::vector<juce::int64> samples;
         std::vector<float> values;

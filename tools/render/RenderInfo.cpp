@@ -125,8 +125,10 @@ juce::String settingsText (juce::AudioProcessor& processor, double tempo, bool t
     juce::String text;
     for (auto* p : rangedParameters (processor))
     {
-        const auto value = valueAsSettingText (*p, p->convertFrom0to1 (p->getValue()));
-        root->setProperty (p->paramID, value);
+        const auto plain = p->convertFrom0to1 (p->getValue());
+        const auto value = valueAsSettingText (*p, plain);
+        // Numbers as JSON numbers, as --list-params gives them; choices and switches by name.
+        root->setProperty (p->paramID, kindOf (*p) == "float" ? juce::var (rounded (plain)) : juce::var (value));
         text += padded (p->paramID + "=" + value, 32) + "# " + p->getName (100)
                 + (p->getLabel().isNotEmpty() ? ", " + p->getLabel() : juce::String()) + "\n";
     }

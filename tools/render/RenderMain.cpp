@@ -1,6 +1,7 @@
 // sorvanel-render: runs audio files through the plug-in's processor, offline.
 #include "DemoLoop.h"
 #include "EditorSnapshot.h"
+#include "LatencyAligner.h"
 #include "RenderBatch.h"
 #include "RenderFiles.h"
 #include "RenderInfo.h"
@@ -14,7 +15,11 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <mutex>
 #include <sstream>
@@ -64,6 +69,13 @@ struct Source
     }
 };
 
+// The input as messages name it: standard input is read through a temporary file whose name
+// means nothing to the user.
+juce::String inputName (const RenderOptions& options)
+{
+    return options.inputFromStdin ? juce::String ("standard input") : options.input.getFileName();
+}
+
 Source openSource (const RenderOptions& options, juce::AudioFormatManager& formats)
 {
     Source source;
@@ -77,27 +89,39 @@ Source openSource (const RenderOptions& options, juce::AudioFormatManager& forma
     auto input = openAudioInput (options.input, formats);
     source.reader = std::move (input.reader);
     if (source.reader == nullptr)
-        throw RenderError { "unsupported input format: " + options.input.getFileName() + " (use WAV, AIFF or FLAC)",
+        throw RenderError { "cannot read input " + inputName (options) + ": "
+                                + (input.refusal.isNotEmpty() ? input.refusal : juce::String ("it is not WAV, AIFF or FLAC")),
                             exitcodes::input };
     source.channels = (int) source.reader->numChannels;
     source.sampleRate = source.reader->sampleRate;
     source.length = input.frames;
     // A WAV streamed into a pipe cannot know its length; only files are held to their headers.
     if (input.frames < input.claimedFrames && input.frames > 0 && ! options.inputFromStdin)
-        printWarning (options.input.getFileName() + " claims " + juce::String (input.claimedFrames) + " sample frames but holds "
-                      + juce::String (input.frames) + " (truncated?); rendering the " + juce::String (input.frames) + " it holds");
+        printWarning (inputName (options) + " claims " + juce::String (input.claimedFrames) + " sample frames but holds "
+                      + juce::String (input.frames) + " (truncated?"
+                      + (input.decoderError.isNotEmpty() ? "; the decoder reported " + input.decoderError : juce::String())
+                      + "); rendering the " + juce::String (input.frames) + " it holds");
     if (source.channels < 1 || source.channels > 2)
-        throw RenderError { "unsupported channel count " + juce::String (source.channels) + " (mono or stereo only)",
+        // A WAV header's 16-bit count can come back sign-extended (65535 as -1).
+        throw RenderError { "unsupported channel count " + juce::String ((juce::int64) (source.reader->numChannels & 0xffffu))
+                                + " in " + inputName (options) + " (mono or stereo only)",
                             exitcodes::input };
     if (source.length <= 0)
-        throw RenderError { "the input " + options.input.getFileName() + " holds no audio", exitcodes::input };
+        throw RenderError { "the input " + inputName (options) + " holds no audio", exitcodes::input };
     if (! (source.sampleRate >= 8000.0 && source.sampleRate <= 768000.0))
         throw RenderError { "unsupported sample rate " + juce::String (source.sampleRate), exitcodes::input };
     return source;
 }
 
-void showProgress (double fraction)
+// The bar is redrawn at most ten times a second: a redraw per block wrote megabytes to the
+// terminal and, with small blocks, took longer than the render.
+void showProgress (double fraction, bool last = false)
 {
+    static double lastDrawn = -1.0e9;
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    if (! last && now - lastDrawn < 100.0)
+        return;
+    lastDrawn = now;
     const int width = 40;
     const int filled = (int) (fraction * width);
     std::fprintf (stderr, "\r[%s%s] %3d%%", std::string ((size_t) filled, '#').c_str(),
@@ -201,6 +225,7 @@ void saveRequested (SorvanelExpanderAudioProcessor& processor, const RenderOptio
     }
     if (options.savePreset.isNotEmpty())
     {
+        const bool replacing = PresetManager::getUserPresetFile (options.savePreset).existsAsFile();
         const int result = processor.getPresetManager().savePreset (options.savePreset);
         if (result == PresetManager::factoryNameConflict)
             throw RenderError { "cannot save preset \"" + options.savePreset + "\": a factory preset has that name", exitcodes::output };
@@ -208,16 +233,83 @@ void saveRequested (SorvanelExpanderAudioProcessor& processor, const RenderOptio
             throw RenderError { "cannot save preset \"" + options.savePreset + "\" (a name that cannot be a file name, or the "
                                     "preset folder cannot be written)",
                                 exitcodes::output };
-        log << "Saved user preset \"" << options.savePreset << "\" in "
+        log << (replacing ? "Replaced" : "Saved") << " user preset \"" << options.savePreset << "\" in "
             << PresetManager::getUserPresetFolder().getFullPathName() << std::endl;
     }
+}
+
+// The latency of the largest lookahead and oversampling the render will use (its settings, or
+// what the automation moves them to), measured on a processor of its own; -1 when neither is
+// automated and the latency stays what the settings give.
+int largestAutomatedLatency (const RenderOptions& options, SorvanelExpanderAudioProcessor& processor,
+                             const AutomationSchedule& automation, int channels, double sampleRate)
+{
+    juce::StringArray ids { "lookahead", "oversampling" };
+    std::vector<std::pair<juce::String, juce::String>> settings;
+    bool automated = false;
+    for (const auto& id : ids)
+    {
+        auto* parameter = processor.parameters.getParameter (id);
+        if (parameter == nullptr)
+            continue;
+        const float now = parameter->convertFrom0to1 (parameter->getValue());
+        const auto top = automation.largestValueOf (*parameter);
+        automated = automated || top.has_value();
+        settings.emplace_back (id, juce::String (juce::roundToInt (std::max (now, top.value_or (now)))));
+    }
+    if (! automated)
+        return -1;
+
+    RenderOptions probe;
+    probe.blockSize = options.blockSize;
+    probe.tempo = options.tempo;
+    probe.settings = settings;
+    RenderPlayHead playHead;
+    auto measured = makeProcessor (probe, channels, sampleRate, playHead);
+    juce::AudioBuffer<float> silence (channels, options.blockSize);
+    silence.clear();
+    juce::MidiBuffer midi;
+    measured->processBlock (silence, midi);
+    const int latency = measured->getLatencySamples();
+    measured->setPlayHead (nullptr);
+    measured->releaseResources();
+    return latency;
+}
+
+// The output of a run for its report alone (-o /dev/null): counted, then dropped.
+struct DiscardingStream : juce::OutputStream
+{
+    void flush() override {}
+    bool setPosition (juce::int64 newPosition) override
+    {
+        position = newPosition;
+        return true;
+    }
+    juce::int64 getPosition() override { return position; }
+    bool write (const void*, size_t bytes) override
+    {
+        position += (juce::int64) bytes;
+        return true;
+    }
+
+    juce::int64 position = 0;
+};
+
+// A reader that went away (| head) is said as such; SIGPIPE is ignored so that it shows here,
+// where the temporary files are still removed on the way out.
+RenderError standardOutputFailed()
+{
+    return { errno == EPIPE ? juce::String ("standard output was closed before the whole output was written (broken pipe)")
+                            : "writing to standard output failed: " + juce::String (std::strerror (errno)),
+             exitcodes::output };
 }
 
 RenderReport renderFile (const RenderOptions& options, std::ostream& log, std::atomic<juce::int64>* framesDone)
 {
     // Every file is checked before anything is rendered.
     const auto outputs = checkRenderFiles (options);
-    const auto format = chooseOutputFormat (options.format, options.outputToStdout ? juce::File ("-.wav") : options.output,
+    const auto format = chooseOutputFormat (options.format,
+                                            options.outputToStdout || options.outputDiscarded ? juce::File ("-.wav") : options.output,
                                             options.bits, options.floatOutput, options.dither);
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -233,22 +325,37 @@ RenderReport renderFile (const RenderOptions& options, std::ostream& log, std::a
     std::unique_ptr<TemporaryOutput> temp;
     std::unique_ptr<ScratchFile> pipeFile;
     juce::File target;
-    if (options.outputToStdout)
-    {
-        pipeFile = std::make_unique<ScratchFile> (".wav");
-        target = pipeFile->getFile();
-    }
+    std::unique_ptr<juce::OutputStream> stream;
+    if (options.outputDiscarded)
+        stream = std::make_unique<DiscardingStream>();
     else
     {
-        temp = std::make_unique<TemporaryOutput> (outputs.wav);
-        target = temp->getFile();
+        if (options.outputToStdout)
+        {
+            pipeFile = std::make_unique<ScratchFile> (".wav");
+            target = pipeFile->getFile();
+        }
+        else
+        {
+            temp = std::make_unique<TemporaryOutput> (outputs.wav);
+            target = temp->getFile();
+        }
+        auto file = std::make_unique<juce::FileOutputStream> (target);
+        if (! file->openedOk())
+            throw RenderError { pipeFile != nullptr ? "cannot keep the output for standard output: " + pipeFile->whyNotWritable()
+                                                    : "cannot write output " + options.output.getFullPathName() + ": "
+                                                          + file->getStatus().getErrorMessage(),
+                                exitcodes::output };
+        stream = std::move (file);
     }
-    auto stream = std::make_unique<juce::FileOutputStream> (target);
-    if (! stream->openedOk())
-        throw RenderError { "cannot write output " + options.output.getFullPathName(), exitcodes::output };
     AudioOutput output (std::move (stream), format, source.sampleRate, source.channels);
 
     const auto total = source.length + (juce::int64) std::llround (options.tailSeconds * source.sampleRate);
+    for (const auto& late : automation.pointsFrom (total))
+        printWarning ("automation of " + late.id + ": " + juce::String (late.count) + (late.count == 1 ? " point" : " points")
+                      + " at or after the end of the render (" + juce::String ((double) total / source.sampleRate, 2)
+                      + " s), the first at " + juce::String (late.firstSeconds) + " s; the render ends before "
+                      + (late.count == 1 ? "it" : "them"));
     const bool progress = framesDone == nullptr && ! options.quiet && isatty (fileno (stderr))
                           && total > (juce::int64) (5.0 * source.sampleRate);
     const int block = options.blockSize;
@@ -271,10 +378,15 @@ RenderReport renderFile (const RenderOptions& options, std::ostream& log, std::a
         playHead.framesProcessed += block;
     }
 
-    // The latency is known after the first block; that many samples are dropped at the start
-    // and rendered from silence after the end, so the output lines up with the input.
-    int latency = -1;
-    juce::int64 skipped = 0, written = 0;
+    // The latency is known after the pre-roll; that many samples are dropped at the start and
+    // rendered from silence after the end, so the output lines up with the input. Automated
+    // lookahead or oversampling moves the latency during the render: the output is then held
+    // back by the largest latency the render uses, and each stretch lined up on its own.
+    const int latency = std::max (processor.getLatencySamples(),
+                                  largestAutomatedLatency (options, processor, automation, source.channels, source.sampleRate));
+    LatencyAligner aligner (source.channels, latency, block);
+    juce::AudioBuffer<float> aligned (source.channels, block);
+    juce::int64 written = 0;
     for (juce::int64 position = 0; written < total; position += block)
     {
         source.read (input, position, block);
@@ -288,20 +400,14 @@ RenderReport renderFile (const RenderOptions& options, std::ostream& log, std::a
             juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), source.channels, done, count);
             playHead.samplePosition = position + done;
             processor.processBlock (part, midi);
+            aligner.push (buffer, done, count, processor.getLatencySamples());
             playHead.framesProcessed += count;
             done += count;
         }
-        if (latency < 0)
-            latency = processor.getLatencySamples();
 
-        int from = 0;
-        if (skipped < latency)
-        {
-            from = (int) std::min<juce::int64> (block, latency - skipped);
-            skipped += from;
-        }
-        const int count = (int) std::min<juce::int64> (block - from, total - written);
-        if (count > 0 && ! output.write (buffer, from, count))
+        const int count = (int) std::min<juce::int64> (aligner.ready(), total - written);
+        aligner.pop (aligned, count);
+        if (count > 0 && ! output.write (aligned, 0, count))
             throw RenderError { "writing the output failed (disk full?)", exitcodes::output };
         written += std::max (0, count);
         if (framesDone != nullptr)
@@ -327,7 +433,10 @@ RenderReport renderFile (const RenderOptions& options, std::ostream& log, std::a
             showProgress ((double) written / (double) total);
     }
     if (progress)
+    {
+        showProgress (1.0, true);
         std::fprintf (stderr, "\n");
+    }
 
     output.finish();
     if (options.outputToStdout)
@@ -338,11 +447,12 @@ RenderReport renderFile (const RenderOptions& options, std::ostream& log, std::a
         {
             const auto n = in.read (chunk.getData(), (int) chunk.getSize());
             if (n <= 0 || std::fwrite (chunk.getData(), 1, (size_t) n, stdout) != (size_t) n)
-                throw RenderError { "writing to standard output failed", exitcodes::output };
+                throw standardOutputFailed();
         }
-        std::fflush (stdout);
+        if (std::fflush (stdout) != 0)
+            throw standardOutputFailed();
     }
-    else if (! temp->commit())
+    else if (temp != nullptr && ! temp->commit())
         throw RenderError { "cannot write output " + options.output.getFullPathName(), exitcodes::output };
 
     RenderReport report { written, source.channels, latency, output.meter().samplePeak(), output.meter().truePeak(),
@@ -385,7 +495,8 @@ int render (const RenderOptions& options)
 {
     auto& log = options.outputToStdout ? std::cerr : std::cout;
     const auto report = renderFile (options, log, nullptr);
-    log << "Wrote " << (options.outputToStdout ? juce::String ("standard output") : options.output.getFullPathName()) << " ("
+    log << (options.outputDiscarded ? "Rendered, wrote nothing" : "Wrote ")
+        << (options.outputToStdout ? juce::String ("standard output") : options.outputDiscarded ? juce::String() : options.output.getFullPathName()) << " ("
         << report.frames << " samples, " << report.channels << (report.channels == 1 ? " channel" : " channels") << ", "
         << report.format.describe() << ", latency of " << report.latency << " samples compensated)" << std::endl;
     reportLevels (report, options.outputToStdout ? juce::String ("output") : options.output.getFileName(), log);
@@ -413,7 +524,7 @@ std::unique_ptr<ScratchFile> takeStandardInput (RenderOptions& options)
     auto file = std::make_unique<ScratchFile> (".wav");
     juce::FileOutputStream out (file->getFile());
     if (! out.openedOk())
-        throw RenderError { "cannot keep standard input in a temporary file", exitcodes::input };
+        throw RenderError { "cannot keep standard input in a temporary file: " + file->whyNotWritable(), exitcodes::input };
     std::vector<char> chunk (1 << 16);
     juce::int64 total = 0;
     for (size_t n; (n = std::fread (chunk.data(), 1, chunk.size(), stdin)) > 0;)
@@ -449,10 +560,23 @@ int renderBatch (const RenderOptions& options)
         const auto ext = options.format.isNotEmpty() ? chooseOutputFormat (options.format, {}, options.bits, options.floatOutput, true).extension()
                                                      : in.getFileExtension();
         item.output = options.output.getChildFile (in.getFileNameWithoutExtension() + ext);
+        for (const auto& earlier : items)
+            if (earlier.output == item.output)
+                throw RenderError { earlier.input.getFullPathName() + " and " + in.getFullPathName() + " would both be written to "
+                                        + item.output.getFullPathName() + "; render them into different folders",
+                                    exitcodes::usage };
         if (std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (in)); reader != nullptr)
             item.frames = reader->lengthInSamples;
         items.push_back (item);
     }
+
+    // No render may replace an input another render still reads; then the folder is made.
+    for (const auto& item : items)
+        for (const auto& in : options.inputs)
+            if (isSameFile (item.output, in))
+                throw RenderError { "cannot write " + item.output.getFullPathName() + ": it is one of the inputs", exitcodes::output };
+    if (! options.output.isDirectory() && ! options.output.createDirectory())
+        throw RenderError { "cannot make the folder " + options.output.getFullPathName(), exitcodes::output };
 
     const auto result = runBatch (items, jobs, ! options.quiet && isatty (fileno (stderr)),
                                   [&] (const BatchItem& item, std::atomic<juce::int64>& framesDone)
@@ -482,6 +606,22 @@ int renderBatch (const RenderOptions& options)
     return result.exitCode;
 }
 
+// Every processor opens the preset library, which makes its folders under $HOME/.config (JUCE's
+// folder for application data on Linux; XDG_CONFIG_HOME is not consulted, so the renderer and the
+// plug-in in a host share one folder). An empty HOME would put them under /.config. (A relative
+// HOME is taken from the current folder, as scripts and tests use it.)
+void checkHomeFolder()
+{
+    const auto* home = std::getenv ("HOME");
+    if (home == nullptr)
+        return; // JUCE takes the home folder from the user database then
+    const auto given = juce::String::fromUTF8 (home);
+    if (given.isEmpty())
+        throw RenderError { "HOME is empty: user presets live in $HOME/.config/Audio/Presets, and the renderer will not "
+                            "make that folder under /.config; set HOME to your home folder",
+                            exitcodes::usage };
+}
+
 int inform (const RenderOptions& options)
 {
     if (options.info == RenderOptions::Info::version)
@@ -494,7 +634,10 @@ int inform (const RenderOptions& options)
     if (options.info == RenderOptions::Info::listParams)
         std::cout << parameterListText (processor, options.json);
     else if (options.info == RenderOptions::Info::listPresets)
+    {
+        printSkippedPresetFiles (processor.getPresetManager());
         std::cout << presetListText (processor.getPresetManager(), options.json);
+    }
     else
     {
         RenderPlayHead playHead;
@@ -511,6 +654,7 @@ int main (int argc, char** argv)
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
+    std::signal (SIGPIPE, SIG_IGN);
 
     try
     {
@@ -520,6 +664,8 @@ int main (int argc, char** argv)
             std::cout << renderUsage();
             return 0;
         }
+        if (options->info != RenderOptions::Info::version)
+            checkHomeFolder();
         juce::ScopedJuceInitialiser_GUI juce;
         if (options->info != RenderOptions::Info::none)
             return inform (*options);

@@ -17,19 +17,26 @@ juce::String renderUsage()
            "       sorvanel-render --version | --list-params | --list-presets [--json]\n"
            "\n"
            "Runs audio files (WAV, AIFF or FLAC; mono or stereo; 8000 to 768000 Hz) through the\n"
-           "Sorvanel Expander, offline, with the code a host runs. The output lines up with the\n"
-           "input: the plug-in's latency is compensated. An INPUT or OUTPUT of \"-\" reads or writes\n"
-           "WAV on standard input or output, so the renderer sits in a pipe (standard input up to\n"
-           "4 GiB, the most a WAV header describes; give a longer recording as a file).\n"
+           "Sorvanel Expander, offline, with the code a host runs. WAV and AIFF may hold PCM of any\n"
+           "width, float, A-law, mu-law or ADPCM; an encoding it cannot read is refused by name,\n"
+           "and a FLAC is decoded in full first (one damaged in the middle is refused, one cut\n"
+           "short renders what it holds, with a warning). The output lines up with the input: the\n"
+           "plug-in's latency is compensated, also while --automate moves lookahead or\n"
+           "oversampling. An INPUT or OUTPUT of \"-\" reads or writes WAV on standard input or\n"
+           "output, so the renderer sits in a pipe (standard input up to 4 GiB, the most a WAV\n"
+           "header describes; give a longer recording as a file). \"--\" ends the options.\n"
            "\n"
            "Settings apply in this order: --state, then --preset, then --preset-file, then each\n"
            "--set in command-line order; --automate then moves parameters during the render. The\n"
            "host tempo is 120 BPM, transport playing, unless --tempo gives another.\n"
            "\n"
            "Input and output:\n"
-           "  -o, --output FILE   the file to write; .wav, .flac or .aiff picks the format; with\n"
-           "                      several inputs, the folder to write each input's render into,\n"
-           "                      under the input's name (made when it does not exist)\n"
+           "  -o, --output FILE   the file to write; .wav, .flac or .aiff picks the format (a\n"
+           "                      name without one needs --format); /dev/null renders for the\n"
+           "                      report alone. With several inputs, a trailing slash or\n"
+           "                      --jobs, the folder to write each input's render into, under\n"
+           "                      the input's name (made when its parent exists); two inputs\n"
+           "                      that would write one name are refused before rendering\n"
            "  --demo              render a built-in drum loop instead of an input file\n"
            "  --format F          wav, flac or aiff, whatever the output is called\n"
            "  --bits B            16, 24 (default) or 32f (32-bit float, WAV only)\n"
@@ -37,7 +44,8 @@ juce::String renderUsage()
            "  --no-dither         no TPDF dither when reducing to 16 or 24 bits (dither is on)\n"
            "  --tail SECONDS      also render this much silence after the input, so release and\n"
            "                      hold ring out (default 0)\n"
-           "  --jobs N            render several inputs on N threads (default: all cores)\n"
+           "  --jobs N            render several inputs on N threads (default: all cores); -o\n"
+           "                      then names a folder, also for one input\n"
            "\n"
            "Settings:\n"
            "  --state FILE        restore a saved plug-in state\n"
@@ -48,17 +56,20 @@ juce::String renderUsage()
            "                      --set threshold=-30 --set \"physicsMode=F=ma Heavy\"\n"
            "  --automate ID=TIME:VALUE[,TIME:VALUE...]\n"
            "                      move a parameter during the render; TIME in seconds, or with\n"
-           "                      an s or ms suffix. Numbers ramp linearly from point to point\n"
+           "                      an s or ms suffix (0 to 1000000, e.g. 2.5, 2500ms, 1e-3; the\n"
+           "                      same rule in files). Numbers ramp linearly from point to point\n"
            "                      (in steps of 32 samples), choices and switches step; each point\n"
            "                      lands on its exact sample; two points at one time make a step\n"
            "                      for a number too. Before its first point a parameter\n"
            "                      keeps its setting, after its last it stays (repeatable)\n"
-           "  --automate-file F   the same from a file: CSV lines id,time,value or JSON\n"
-           "                      {\"id\": [[time, value], ...]}\n"
+           "  --automate-file F   the same from a file: CSV lines id,time,value (fields may be\n"
+           "                      quoted) or JSON {\"id\": [[time, value], ...]} (each id once);\n"
+           "                      points after the end of the render are reported\n"
            "  --tempo BPM         host tempo, 20 to 999 (default 120)\n"
            "  --block N           block size, 1 to 8192 (default 512)\n"
            "  --save-state FILE   write the plug-in state as it is at the end of the render\n"
            "  --save-preset NAME  save the settings as they are at the end as a user preset\n"
+           "                      (the name is checked before rendering; replacing one is said)\n"
            "\n"
            "Information:\n"
            "  --version           the version, then exit\n"
@@ -66,10 +77,10 @@ juce::String renderUsage()
            "  --list-presets      factory and user presets with their categories\n"
            "  --print-settings    the settings after --state, --preset and --set, then exit\n"
            "  --json              with the three above: JSON instead of a table\n"
-           "  --png FILE          draw the editor showing the end of the render\n"
+           "  --png FILE.png      draw the editor showing the end of the render\n"
            "  --png-area X,Y,W,H  draw only this part of the 900 x 720 editor\n"
-           "  --plot FILE         draw input level, gain and output level over the render\n"
-           "  -q, --quiet         no progress bar\n"
+           "  --plot FILE.png     draw input level, gain and output level over the render\n"
+           "  -q, --quiet         no progress bar (it is drawn only on a terminal)\n"
            "  -h, --help          this text\n"
            "\n"
            "At the end it reports the output's sample peak and true peak (4x oversampled), and\n"
@@ -84,7 +95,8 @@ juce::String renderUsage()
            "Exit codes:\n"
            "  0 done; 2 bad command line; 3 input problem; 4 unknown preset, parameter or value,\n"
            "  or a state, preset or automation file that is refused; 5 output cannot be written\n"
-           "  (checked before rendering). A batch exits with the first failing file's code.\n";
+           "  (checked before rendering; also a reader of standard output that went away). A\n"
+           "  batch exits with the first failing file's code.\n";
 }
 
 namespace
@@ -115,18 +127,33 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args)
 {
     RenderOptions o;
     bool outputGiven = false;
+    juce::String outputText;
 
+    bool optionsEnded = false;
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& a = args[i];
+        if (optionsEnded && a != "-")
+        {
+            o.inputs.push_back (fileFrom (a));
+            continue;
+        }
+        if (a == "--")
+        {
+            optionsEnded = true; // what follows are inputs, even when they start with '-'
+            continue;
+        }
         if (a == "-h" || a == "--help")
             return std::nullopt;
         if (a == "-o" || a == "--output")
         {
             const auto path = takeValue (args, i);
             outputGiven = true;
+            outputText = path;
             o.outputToStdout = path == "-";
             o.output = o.outputToStdout ? juce::File() : fileFrom (path);
+            // The null device, as sox and ffmpeg take it: a run for the report alone.
+            o.outputDiscarded = ! o.outputToStdout && o.output == juce::File ("/dev/null");
         }
         else if (a == "--demo")
             o.demo = true;
@@ -151,7 +178,11 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args)
         else if (a == "--preset-file")
             o.presetFile = fileFrom (takeValue (args, i));
         else if (a == "--save-preset")
+        {
             o.savePreset = takeValue (args, i);
+            if (o.savePreset.isEmpty())
+                throw RenderError { "--save-preset needs a name", exitcodes::usage };
+        }
         else if (a == "--save-state")
             o.saveState = fileFrom (takeValue (args, i));
         else if (a == "--state")
@@ -250,27 +281,30 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args)
         throw RenderError { o.demo ? "give either input files or --demo, not both" : "standard input cannot be part of a batch",
                             exitcodes::usage };
 
-    if (o.inputs.size() > 1 && ! o.output.isDirectory() && ! o.outputToStdout)
+    // A trailing slash or --jobs says the output is a folder, as several inputs do; the folder
+    // itself is made only once everything else has been checked.
+    o.intoFolder = ! o.outputToStdout && (o.inputs.size() > 1 || outputText.endsWithChar ('/') || o.jobs > 0);
+    if (o.intoFolder)
     {
-        // Several inputs: the output names a folder, made here when its parent exists.
-        if (! o.output.getParentDirectory().isDirectory() || o.output.existsAsFile() || ! o.output.createDirectory())
-            throw RenderError { "with several inputs, -o names a folder to write into; cannot use " + o.output.getFullPathName(),
+        if (o.demo || o.inputFromStdin)
+            throw RenderError { juce::String (o.demo ? "--demo" : "standard input")
+                                    + " has no file name to render under into a folder; give -o a file name",
+                                exitcodes::usage };
+        if (o.png != juce::File() || o.plot != juce::File() || o.saveState != juce::File() || o.savePreset.isNotEmpty())
+            throw RenderError { "--png, --plot, --save-state and --save-preset take one output file, not a folder", exitcodes::usage };
+        const auto why = "-o " + o.output.getFullPathName() + " names a folder to render into ("
+                         + (o.inputs.size() > 1 ? juce::String ("several inputs")
+                                                : outputText.endsWithChar ('/') ? juce::String ("a trailing slash") : juce::String ("--jobs"))
+                         + "), but ";
+        if (o.output.exists() && ! o.output.isDirectory())
+            throw RenderError { why + "it is a file", exitcodes::output };
+        if (! o.output.isDirectory() && ! o.output.getParentDirectory().isDirectory())
+            throw RenderError { why + "it does not exist, and neither does the folder it would be made in ("
+                                    + o.output.getParentDirectory().getFullPathName() + ")",
                                 exitcodes::output };
     }
-    if (o.isBatch())
-    {
-        if (o.png != juce::File() || o.plot != juce::File() || o.saveState != juce::File() || o.savePreset.isNotEmpty()
-            || o.outputToStdout)
-            throw RenderError { "--png, --plot, --save-state, --save-preset and -o - take one input, not a batch", exitcodes::usage };
-        juce::StringArray names;
-        for (const auto& in : o.inputs)
-        {
-            if (names.contains (in.getFileName()))
-                throw RenderError { "two inputs are called " + in.getFileName() + "; their renders would overwrite each other",
-                                    exitcodes::usage };
-            names.add (in.getFileName());
-        }
-    }
+    else if (o.inputs.size() > 1)
+        throw RenderError { "--png, --plot, --save-state, --save-preset and -o - take one input, not a batch", exitcodes::usage };
     else if (! o.inputs.empty())
         o.input = o.inputs.front();
     return o;

@@ -31,6 +31,7 @@ struct RenderOptions
     std::vector<juce::File> inputs;
     bool inputFromStdin = false;
     bool outputToStdout = false;
+    bool outputDiscarded = false; // -o /dev/null: render and report, write nothing
     int jobs = 0; // 0: all cores
 
     juce::String format;      // wav, flac, aiff; empty: from the output's extension
@@ -55,7 +56,11 @@ struct RenderOptions
     Info info = Info::none;
     bool json = false;
 
-    bool isBatch() const { return inputs.size() > 1; }
+    // Several inputs, an output named with a trailing slash, or --jobs: `output` is a folder
+    // that each input renders into under its own name.
+    bool intoFolder = false;
+
+    bool isBatch() const { return intoFolder; }
 };
 
 // A failure with its message and the process exit code.

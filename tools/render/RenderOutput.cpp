@@ -28,7 +28,7 @@ OutputFormat chooseOutputFormat (const juce::String& formatText, const juce::Fil
         f.container = OutputFormat::Container::flac;
     else if (name == "aiff" || name == "aif")
         f.container = OutputFormat::Container::aiff;
-    else if (name == "wav" || name == "wave" || (formatText.isEmpty() && name.isEmpty()))
+    else if (name == "wav" || name == "wave")
         f.container = OutputFormat::Container::wav;
     else if (formatText.isNotEmpty())
         throw RenderError { "unknown --format \"" + formatText + "\" (use wav, flac or aiff)", exitcodes::usage };

@@ -5,6 +5,15 @@
 
 #include <cmath>
 
+namespace
+{
+// A value as messages quote it: a file may hold a megabyte where a number should be.
+juce::String quoted (const juce::String& text)
+{
+    return "\"" + (text.length() > 60 ? text.substring (0, 60) + "..." : text) + "\"";
+}
+} // namespace
+
 // A number and nothing else; a choice by its index or its name, a switch as 0 or 1 (or on/off,
 // true/false).
 float parseParameterValue (juce::RangedAudioParameter& param, const juce::String& id, const juce::String& text)
@@ -25,18 +34,32 @@ float parseParameterValue (juce::RangedAudioParameter& param, const juce::String
     const auto value = inputguard::parseNumber (text, true);
     const bool whole = value.has_value() && *value == std::floor (*value);
     if (! value.has_value() || ! std::isfinite (*value) || ((choice != nullptr || isSwitch) && ! whole))
-        throw RenderError { "not a value for " + id + ": \"" + text + "\""
+        throw RenderError { "not a value for " + id + ": " + quoted (text)
                                 + (choice != nullptr ? " (give an index or one of: " + choice->choices.joinIntoString (", ") + ")"
                                                      : (isSwitch ? juce::String (" (give 0 or 1)") : juce::String())),
                             exitcodes::setting };
 
+    // The limits are floats (0.1 is held as 0.100000001), and the renderer prints values to four
+    // decimals: a limit typed as printed, or a printed value at a limit, reads back as that limit.
     const auto& range = param.getNormalisableRange();
-    if (*value < range.start || *value > range.end)
-        throw RenderError { "value out of range for " + id + ": " + text + " (accepts " + juce::String (range.start)
+    const double slack = 5.0e-5 + 1.0e-6 * std::max (std::abs ((double) range.start), std::abs ((double) range.end));
+    auto number = *value;
+    if (number < range.start && number >= range.start - slack)
+        number = range.start;
+    if (number > range.end && number <= range.end + slack)
+        number = range.end;
+    if (number < range.start || number > range.end)
+        throw RenderError { "value out of range for " + id + ": " + quoted (text) + " (accepts " + juce::String (range.start)
                                 + " to " + juce::String (range.end) + (param.getLabel().isNotEmpty() ? " " + param.getLabel() : juce::String())
                                 + ")",
                             exitcodes::setting };
-    return (float) *value;
+    return (float) number;
+}
+
+void printSkippedPresetFiles (const PresetManager& presets)
+{
+    for (const auto& refused : presets.getRefusedFiles())
+        printWarning ("preset file " + refused.file.getFullPathName() + " skipped: it " + refused.reason);
 }
 
 namespace
@@ -44,8 +67,11 @@ namespace
 // A preset by name; the files the library refused are named with their reasons.
 void loadNamedPreset (PresetManager& presets, const juce::String& name)
 {
-    for (const auto& refused : presets.getRefusedFiles())
-        printWarning ("preset file " + refused.file.getFullPathName() + " skipped: it " + refused.reason);
+    printSkippedPresetFiles (presets);
+    for (const auto& preset : presets.presets)
+        if (preset.nameInFile == name)
+            printWarning ("preset file " + preset.file.getFullPathName() + " carries the name \"" + name
+                          + "\", which another preset holds; it is listed as \"" + preset.name + "\"");
 
     if (! presets.getAllPresetNames().contains (name) || ! presets.loadPreset (name))
     {

@@ -4,6 +4,8 @@
 
 #include "processor/PluginProcessor.h"
 
+class PresetManager;
+
 // Bringing the processor into the state the command line asks for. Each throws RenderError
 // (exit 4) with the reason for what it cannot do, and prints a warning for what it adjusted.
 
@@ -15,6 +17,10 @@ void restoreStateFile (SorvanelExpanderAudioProcessor& processor, const juce::Fi
 /** A parameter value from text in the parameter's own units: a number; a choice by its index or
     name; a switch as 0/1, on/off or true/false. Throws RenderError (exit 4). */
 float parseParameterValue (juce::RangedAudioParameter& param, const juce::String& id, const juce::String& text);
+
+/** Warns, on standard error, of every file in the user preset folder the library left out, with
+    its reason. */
+void printSkippedPresetFiles (const PresetManager& presets);
 
 /** The state file, then the preset, then the preset file, then the --set values, in that order. */
 void configureProcessor (SorvanelExpanderAudioProcessor& processor, const RenderOptions& options);
