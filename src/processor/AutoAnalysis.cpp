@@ -92,43 +92,36 @@ void AutoAnalysis::startOrCancel (bool switchedOn)
         if (thresholdRunning)
             return;
 
-        gainSum = 0.0f;
-        nearRangeCount = 0;
-        gainSampleCount = 0;
-        peakGainDb = 0.0f;
-        smoothedInput = -100.0f;
-        minGainDb = 100.0f;
-        maxGainDb = -100.0f;
-
         savedThreshold = params.threshold.get();
         savedRatioValue = params.ratio.get();
         savedMakeup = params.makeupGain.get();
-        analysisRange = params.range.get();
+        float range = params.range.get();
+        float threshold = savedThreshold, ratio = savedRatioValue;
 
         const bool intelligent = params.intAuto.on();
         if (intelligent)
         {
             // Start from a neutral point: no expansion below 0 dB, a gentle ratio, and the
             // whole range taken back by the makeup until the walk finds the real threshold.
-            if (analysisRange < 0.1f)
+            if (range < 0.1f)
             {
-                analysisRange = 3.0f;
+                range = 3.0f;
                 params.range.set (3.0f);
             }
             params.threshold.set (0.0f);
             params.ratio.set (2.0f);
-            params.makeupGain.set (-analysisRange);
-            targetThreshold = 0.0f;
-            targetRatio = 2.0f;
-        }
-        else
-        {
-            targetThreshold = savedThreshold;
-            targetRatio = savedRatioValue;
+            params.makeupGain.set (-range);
+            threshold = 0.0f;
+            ratio = 2.0f;
         }
 
-        thresholdStartSeconds = secondsNow();
-        thresholdBlockCounter = 0;
+        // The walk's own state belongs to the audio thread, which may still be inside a block of
+        // an analysis cancelled a moment ago: it takes the starting point over at its next block.
+        startRange = range;
+        startThreshold = threshold;
+        startRatio = ratio;
+        startSeconds = secondsNow();
+        startGeneration.fetch_add (1);
         thresholdRunning = true;
 
         // Published last: the audio thread starts only on fully prepared fields.
@@ -190,6 +183,23 @@ void AutoAnalysis::runThresholdAnalysis (double inputRms, float currentGainDb)
     int state = thresholdState.load();
     if (state == 0)
         return;
+
+    if (const int generation = startGeneration.load(); generation != adoptedGeneration.load())
+    {
+        adoptedGeneration = generation;
+        gainSum = 0.0f;
+        nearRangeCount = 0;
+        gainSampleCount = 0;
+        peakGainDb = 0.0f;
+        smoothedInput = -100.0f;
+        minGainDb = 100.0f;
+        maxGainDb = -100.0f;
+        analysisRange = startRange;
+        targetThreshold = startThreshold;
+        targetRatio = startRatio;
+        thresholdStartSeconds = startSeconds;
+        thresholdBlockCounter = 0;
+    }
 
     if (secondsNow() - thresholdStartSeconds >= analysisSeconds)
     {

@@ -48,16 +48,17 @@ public:
     bool measuringMakeup() const noexcept { return makeupMeasuring; }
     int makeupBlocks() const noexcept { return makeupBlockCount.load(); }
     float makeupEstimateDb() const noexcept { return makeupEstimate; }
-    int thresholdBlocks() const noexcept { return thresholdBlockCounter.load(); }
-    float targetThresholdDb() const noexcept { return targetThreshold; }
-    float analysisRangeDb() const noexcept { return analysisRange; }
+    int thresholdBlocks() const noexcept { return startPending() ? 0 : thresholdBlockCounter.load(); }
+    float targetThresholdDb() const noexcept { return startPending() ? startThreshold : targetThreshold; }
+    float analysisRangeDb() const noexcept { return startRange; }
     float savedThresholdDb() const noexcept { return savedThreshold; }
     float savedRatio() const noexcept { return savedRatioValue; }
     float savedMakeupDb() const noexcept { return savedMakeup; }
-    float smoothedInputDb() const noexcept { return smoothedInput; }
+    float smoothedInputDb() const noexcept { return startPending() ? -100.0f : smoothedInput.load(); }
 
 private:
     double secondsNow() const;
+    bool startPending() const noexcept { return startGeneration.load() != adoptedGeneration.load(); }
     void finishMakeup();
     void resetGainStatistics() noexcept;
     void updateGainStatistics (float gainDb) noexcept;
@@ -78,14 +79,21 @@ private:
     RelaxedAtomic<bool> thresholdRunning { false };
     double thresholdStartSeconds = 0.0;
     std::atomic<int> thresholdBlockCounter { 0 };
+    // A start hands its starting point over through these (see startOrCancel).
+    RelaxedAtomic<float> startRange { 0.0f }, startThreshold { 0.0f }, startRatio { 0.0f };
+    RelaxedAtomic<double> startSeconds { 0.0 };
+    std::atomic<int> startGeneration { 0 };
+    RelaxedAtomic<int> adoptedGeneration { 0 };
+
+    // The walk (audio thread; the getters above read some of it for the displays and tests).
     float analysisRange = 0.0f;
-    float targetThreshold = 0.0f;
+    RelaxedAtomic<float> targetThreshold { 0.0f };
     float targetRatio = 0.0f;
     float savedThreshold = -20.0f;
     float savedRatioValue = 4.0f;
     float savedMakeup = 0.0f;
     float peakGainDb = 0.0f;
-    float smoothedInput = -100.0f;
+    RelaxedAtomic<float> smoothedInput { -100.0f };
     float minGainDb = 100.0f;
     float maxGainDb = -100.0f;
     int gainSampleCount = 0;

@@ -249,7 +249,7 @@ int largestAutomatedLatency (const RenderOptions& options, SorvanelExpanderAudio
     bool automated = false;
     for (const auto& id : ids)
     {
-        auto* parameter = processor.parameters.getParameter (id);
+        auto* parameter = processor.getParameterTree().getParameter (id);
         if (parameter == nullptr)
             continue;
         const float now = parameter->convertFrom0to1 (parameter->getValue());
