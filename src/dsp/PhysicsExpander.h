@@ -52,6 +52,51 @@ public:
     /** The largest base-rate block the oversampler accepts in one call. */
     int getMaxOversamplingBlock() const noexcept { return maxOversamplingBlock; }
 
+    //==============================================================================================
+    // The engine's own path: its detector high-pass and its oversampler.
+
+    /** Designs the detector high-pass (second-order Butterworth, bilinear transform) for the base
+        and the oversampled rate; 0 Hz or less switches it off. Any thread. */
+    void setDetectorHighPass (float cutoffHz) noexcept;
+
+    /** The detector high-pass at the base rate, for a detector that listens ahead of the engine. */
+    struct HighPass
+    {
+        float b0, b1, b2, a1, a2; // b0 == 0: no filter
+    };
+    HighPass detectorHighPass() const noexcept { return { hpfB0, hpfB1, hpfB2, hpfA1, hpfA2 }; }
+
+    /** Asks for an oversampling factor (1, 4 or 8); the audio thread applies it with
+        updateOversamplingIfNeeded(). Any thread. */
+    void requestOversampling (int factor) noexcept;
+
+    /** True while the audio runs through the oversampler. */
+    bool runsOversampled() const noexcept { return oversampler != nullptr && currentOversamplingFactor >= 2; }
+
+    /** The delay the oversampler adds when it runs, in base-rate samples. */
+    int oversamplerLatency() const noexcept { return oversampler == nullptr ? 0 : (int) oversampler->getLatencyInSamples(); }
+
+    /** Restarts the oversampler's filters from silence (after the audio stood still). */
+    void restartOversampler() noexcept;
+
+    /** Processes one channel of base-rate audio in place, through the oversampler when it runs. */
+    void process (float* samples, int numSamples) noexcept;
+
+    /** Processes two channels in place, exactly as two process() calls would; both must run
+        oversampled or both not. */
+    static void processPair (PhysicsExpander& first, float* firstSamples, PhysicsExpander& second, float* secondSamples,
+                             int numSamples) noexcept;
+
+    /** Starts a block: the block's largest gain is measured anew. */
+    void beginBlock() noexcept { blockMaxGainDb = 0.0f; }
+
+    /** The level the lookahead detector sees coming (linear peak), or below 0 for none. */
+    void setLookaheadLevel (float level) noexcept
+    {
+        lookaheadLevel = level;
+        lookaheadLevelValid = level >= 0.0f;
+    }
+
     static constexpr float massTable[4] { 0.0f, 0.2f, 0.8f, 2.0f };
 
     //==============================================================================================

@@ -252,7 +252,7 @@ void SorvanelExpanderAudioProcessor::processChannels (juce::AudioBuffer<float>& 
     auto* const* data = buffer.getArrayOfWritePointers();
 
     for (int ch = 0; ch < channels; ++ch)
-        expanders[(size_t) ch]->blockMaxGainDb = 0.0f;
+        expanders[(size_t) ch]->beginBlock();
 
     if (! lookahead)
     {
@@ -262,8 +262,7 @@ void SorvanelExpanderAudioProcessor::processChannels (juce::AudioBuffer<float>& 
             {
                 dryDelayLines[(size_t) ch].process (data[ch], dryBuffer.getWritePointer (ch), numSamples);
             }
-            expanders[(size_t) ch]->lookaheadLevel = -1.0f;
-            expanders[(size_t) ch]->lookaheadLevelValid = false;
+            expanders[(size_t) ch]->setLookaheadLevel (-1.0f);
         }
         processEngines (data, channels, 0, numSamples);
     }
@@ -295,9 +294,7 @@ void SorvanelExpanderAudioProcessor::processChannels (juce::AudioBuffer<float>& 
 
                 // The engine sees the coming audio as recorded up to the last whole segment, so
                 // the result does not depend on where the host's blocks happen to end.
-                const float level = lookaheadLevels[(size_t) ch];
-                expanders[(size_t) ch]->lookaheadLevel = level;
-                expanders[(size_t) ch]->lookaheadLevelValid = level >= 0.0f;
+                expanders[(size_t) ch]->setLookaheadLevel (lookaheadLevels[(size_t) ch]);
                 lookaheadPiecePeaks[(size_t) ch] = piecePeak;
             }
 
@@ -315,49 +312,22 @@ void SorvanelExpanderAudioProcessor::processChannels (juce::AudioBuffer<float>& 
 
 void SorvanelExpanderAudioProcessor::processEngines (float* const* channels, int numChannels, int start, int length)
 {
-    auto oversampling = [] (const PhysicsExpander& e)
-    {
-        return e.oversampler != nullptr && e.currentOversamplingFactor >= 2;
-    };
-
     // The common stereo case runs both engines side by side (their recursions overlap on the CPU).
-    if (numChannels == 2 && oversampling (*expanders[0]) == oversampling (*expanders[1]))
+    if (numChannels == 2 && expanders[0]->runsOversampled() == expanders[1]->runsOversampled())
     {
-        auto& first = *expanders[0];
-        auto& second = *expanders[1];
-        if (! oversampling (first))
-        {
-            PhysicsExpander::processInternalPair (first, channels[0] + start, second, channels[1] + start, length, false);
-            return;
-        }
-
-        // The oversamplers were prepared for blocks of a fixed size; longer blocks go in pieces.
-        const int maxBlock = first.getMaxOversamplingBlock();
-        for (int offset = 0; offset < length; offset += maxBlock)
-        {
-            const auto n = (size_t) std::min (maxBlock, length - offset);
-            float* firstChannel[] { channels[0] + start + offset };
-            float* secondChannel[] { channels[1] + start + offset };
-            juce::dsp::AudioBlock<float> firstBlock (firstChannel, 1, n), secondBlock (secondChannel, 1, n);
-            auto firstUp = first.oversampler->processSamplesUp (firstBlock);
-            auto secondUp = second.oversampler->processSamplesUp (secondBlock);
-            PhysicsExpander::processInternalPair (first, firstUp.getChannelPointer (0), second, secondUp.getChannelPointer (0),
-                                                  (int) firstUp.getNumSamples(), true);
-            first.oversampler->processSamplesDown (firstBlock);
-            second.oversampler->processSamplesDown (secondBlock);
-        }
+        PhysicsExpander::processPair (*expanders[0], channels[0] + start, *expanders[1], channels[1] + start, length);
         return;
     }
 
     for (int ch = 0; ch < numChannels; ++ch)
-        processExpander (*expanders[(size_t) ch], channels[ch] + start, length);
+        expanders[(size_t) ch]->process (channels[ch] + start, length);
 }
 
 float SorvanelExpanderAudioProcessor::detectorPeak (int channel, const float* samples, int count) noexcept
 {
     // The coming audio is judged as the engine's detector will hear it: through its high-pass.
-    const auto& engine = *expanders[(size_t) channel];
-    const float b0 = engine.hpfB0;
+    const auto filter = expanders[(size_t) channel]->detectorHighPass();
+    const float b0 = filter.b0;
     float peak = 0.0f;
     if (b0 == 0.0f)
     {
@@ -366,7 +336,7 @@ float SorvanelExpanderAudioProcessor::detectorPeak (int channel, const float* sa
         return peak;
     }
 
-    const float b1 = engine.hpfB1, b2 = engine.hpfB2, a1 = engine.hpfA1, a2 = engine.hpfA2;
+    const float b1 = filter.b1, b2 = filter.b2, a1 = filter.a1, a2 = filter.a2;
     auto& d = lookaheadRings[(size_t) channel];
     for (int i = 0; i < count; ++i)
     {
@@ -399,26 +369,4 @@ void SorvanelExpanderAudioProcessor::updateLookaheadLevel (int channel, float pi
 
     // The window reaches from before the sample entering the engine up to the last whole segment.
     lookaheadLevels[(size_t) channel] = detector.windowPeak;
-}
-
-void SorvanelExpanderAudioProcessor::processExpander (PhysicsExpander& expander, float* samples, int numSamples)
-{
-    auto* oversampler = expander.oversampler.get();
-
-    if (oversampler != nullptr && expander.currentOversamplingFactor >= 2)
-    {
-        // The oversampler was prepared for blocks of a fixed size; longer blocks go in pieces.
-        const int maxBlock = expander.getMaxOversamplingBlock();
-        for (int start = 0; start < numSamples; start += maxBlock)
-        {
-            float* channel[] = { samples + start };
-            juce::dsp::AudioBlock<float> block (channel, 1, (size_t) std::min (maxBlock, numSamples - start));
-            auto up = oversampler->processSamplesUp (block);
-            expander.processInternal (up.getChannelPointer (0), (int) up.getNumSamples(), true);
-            oversampler->processSamplesDown (block);
-        }
-        return;
-    }
-
-    expander.processInternal (samples, numSamples, false);
 }

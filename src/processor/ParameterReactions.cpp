@@ -45,46 +45,10 @@ void SorvanelExpanderAudioProcessor::pushSettingsToExpander (PhysicsExpander& ex
 
     expander.safetyPercent = params.safety.get();
     expander.stabilityPercent = params.stability.get();
-    expander.scHpfHz = params.scHPF.get();
-
-    // Detector high-pass: second-order Butterworth by the bilinear transform, for the base rate
-    // and for the oversampled rate (the detector runs at whichever rate the audio does).
-    const double engineRate = expander.sampleRate;
-    const auto setHighPass = [cutoff = expander.scHpfHz.load()] (double rate, auto& b0, auto& b1, auto& b2, auto& a1, auto& a2)
-    {
-        if (cutoff > 0.0f && rate > 0.0)
-        {
-            const float k = std::tan (juce::MathConstants<float>::pi * cutoff / (float) rate);
-            const float root2 = juce::MathConstants<float>::sqrt2;
-            const float n = 1.0f / (1.0f + root2 * k + k * k);
-            b1 = -2.0f * n;
-            b2 = n;
-            a1 = 2.0f * (k * k - 1.0f) * n;
-            a2 = (1.0f - root2 * k + k * k) * n;
-            b0 = n; // last: a reader that sees the filter on sees its coefficients
-        }
-        else
-        {
-            b0 = 0.0f;
-        }
-    };
-    setHighPass (engineRate, expander.hpfB0, expander.hpfB1, expander.hpfB2, expander.hpfA1, expander.hpfA2);
-    setHighPass (engineRate * HalfBandOversampler::factor, expander.hpfOversampledB0, expander.hpfOversampledB1,
-                 expander.hpfOversampledB2, expander.hpfOversampledA1, expander.hpfOversampledA2);
+    expander.setDetectorHighPass (params.scHPF.get());
 
     const int choice = params.oversampling.index();
-    const int factor = choice == 1 ? 4 : (choice == 2 ? 8 : 1);
-    if (expander.currentOversamplingFactor != factor && expander.requestedOversamplingFactor != factor)
-    {
-        expander.requestedOversamplingFactor = factor;
-        expander.oversamplingChangePending = true;
-    }
-    else if (expander.currentOversamplingFactor == factor && expander.requestedOversamplingFactor != factor)
-    {
-        // Back to the factor in use before the request was applied: nothing is left to change.
-        expander.requestedOversamplingFactor = factor;
-        expander.oversamplingChangePending = false;
-    }
+    expander.requestOversampling (choice == 1 ? 4 : (choice == 2 ? 8 : 1));
 }
 
 void SorvanelExpanderAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)

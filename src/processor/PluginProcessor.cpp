@@ -121,9 +121,7 @@ void SorvanelExpanderAudioProcessor::prepareToPlay (double sampleRate, int sampl
     }
 
     // The bypass delays by the whole reported latency: lookahead plus oversampling.
-    const int oversamplingLatency = expanders.empty() || expanders.front()->oversampler == nullptr
-                                        ? 0
-                                        : (int) expanders.front()->oversampler->getLatencyInSamples();
+    const int oversamplingLatency = expanders.empty() ? 0 : expanders.front()->oversamplerLatency();
     bypassDelayLines.clear();
     for (int ch = 0; ch < numChannels; ++ch)
         bypassDelayLines.push_back (makeDelayLine (lookaheadSamples + oversamplingLatency + 64));

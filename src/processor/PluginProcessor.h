@@ -220,7 +220,6 @@ private:
     void publishGain() noexcept;
     void processChannels (juce::AudioBuffer<float>& buffer, float mixFraction, double& outputSquares);
     void processEngines (float* const* channels, int numChannels, int start, int length);
-    void processExpander (PhysicsExpander& expander, float* samples, int numSamples);
     void updateLookaheadLevel (int channel, float piecePeak, int pieceLength);
     float detectorPeak (int channel, const float* samples, int count) noexcept;
     void applyLatencyAndLookaheadChanges (bool lookaheadMayChange);

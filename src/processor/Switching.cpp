@@ -74,6 +74,5 @@ void SorvanelExpanderAudioProcessor::leaveFullBypassIfNeeded() noexcept
         line.reset();
     resetLookaheadDetection();
     for (auto& expander : expanders)
-        if (expander->oversampler != nullptr && expander->currentOversamplingFactor >= 2)
-            expander->oversampler->reset();
+        expander->restartOversampler();
 }
