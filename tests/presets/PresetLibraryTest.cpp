@@ -228,8 +228,10 @@ TEST_F (PresetLibrary, EveryNameIsListedOnceAndFactoryNamesStayFactory)
         for (const auto& r : lib.getRefusedFiles())
             refused.add (r.file.getFileNameWithoutExtension() + ": " + r.reason);
         ASSERT_EQ (refused.size(), (int) c.refused.size()) << refused.joinIntoString ("\n");
-        for (const auto& [file, reason] : c.refused)
+        for (const auto& expected : c.refused)
         {
+            const auto& file = expected.first;
+            const juce::String reason (expected.second); // a lambda cannot capture a structured binding before C++20
             const auto prefix = juce::String (file) + ": carries the name \"";
             EXPECT_TRUE (std::any_of (refused.begin(), refused.end(),
                                       [&] (const juce::String& r) { return r.startsWith (prefix) && r.contains (reason); }))
