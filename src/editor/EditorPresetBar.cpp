@@ -200,19 +200,10 @@ void SorvanelExpanderAudioProcessorEditor::toggleAbMode()
 {
     abModeEnabled = ! abModeEnabled;
     auto& library = bridge.presets();
-    auto& ab = library.abTestState;
 
     if (abModeEnabled)
     {
-        ab.active = true;
-        ab.currentSlot = 0;
-        // copyState brings the parameters' latest values into the tree first; the tree alone lags
-        // behind them until its own timer catches up.
-        ab.slotAState = bridge.parameters().copyState();
-        const auto current = library.getCurrentPresetName();
-        ab.slotAName = current.isNotEmpty() ? current : juce::String ("Current State");
-        ab.hasSlotA = true;
-        ab.hasSlotB = false;
+        library.beginAbComparison();
 
         abCompareButton.setToggleState (true, juce::dontSendNotification);
         abCompareButton.setColour (juce::TextButton::buttonColourId, abOnColour);
@@ -225,14 +216,7 @@ void SorvanelExpanderAudioProcessorEditor::toggleAbMode()
     }
     else
     {
-        ab.active = false;
-        ab.currentSlot = 0;
-        ab.slotAState = juce::ValueTree();
-        ab.slotBState = juce::ValueTree();
-        ab.slotAName.clear();
-        ab.slotBName.clear();
-        ab.hasSlotA = false;
-        ab.hasSlotB = false;
+        library.endAbComparison();
 
         abCompareButton.setToggleState (false, juce::dontSendNotification);
         abCompareButton.setColour (juce::TextButton::buttonColourId, abOffColour);
@@ -245,55 +229,17 @@ void SorvanelExpanderAudioProcessorEditor::toggleAbMode()
 
 void SorvanelExpanderAudioProcessorEditor::swapAbSlots()
 {
-    auto& ab = bridge.presets().abTestState;
-    if (! ab.active)
-        return;
-
-    if (currentAbSlot == 1)
-    {
-        if (ab.hasSlotA)
-            activateAbSlot (0);
-    }
-    else
-    {
-        if (! ab.hasSlotB)
-        {
-            ab.slotBState = bridge.parameters().copyState(); // with the latest values, as for slot A
-            ab.slotBName = "Slot B";
-            ab.hasSlotB = true;
-            ab.currentSlot = 1;
-        }
-        activateAbSlot (1);
-    }
-
-    currentAbSlot = 1 - currentAbSlot;
-    updateAbStatusLabel();
-}
-
-void SorvanelExpanderAudioProcessorEditor::activateAbSlot (int slot)
-{
     auto& library = bridge.presets();
-    auto& ab = library.abTestState;
-    const auto& tree = slot == 0 ? ab.slotAState : ab.slotBState;
-    if (! tree.isValid())
+    if (! library.getAbState().active)
         return;
 
-    ab.currentSlot = slot;
-    const auto name = slot == 0 ? ab.slotAName : ab.slotBName;
-    library.setCurrentPresetName (name);
-
-    // The live tree is the outgoing slot's own tree: bring the latest parameter values into it
-    // before it is replaced, or the last changes made on that slot would be lost.
-    [[maybe_unused]] const auto flushed = bridge.parameters().copyState();
-
-    // The slot's own tree becomes the live one, so changes made from now on are kept in the slot.
-    bridge.installPresetTree (tree);
-    library.notifyPresetLoaded (name);
+    currentAbSlot = library.swapAbSlots (currentAbSlot);
+    updateAbStatusLabel();
 }
 
 void SorvanelExpanderAudioProcessorEditor::updateAbStatusLabel()
 {
-    const auto& ab = bridge.presets().abTestState;
+    const auto& ab = bridge.presets().getAbState();
     if (! ab.active)
         return;
 

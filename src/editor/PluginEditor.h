@@ -442,7 +442,6 @@ private:
     void stepPreset (bool forward);
     void toggleAbMode();
     void swapAbSlots();
-    void activateAbSlot (int slot);
     void showPresetDialog (std::unique_ptr<juce::AlertWindow> dialog,
                            std::function<void (int result, juce::AlertWindow& dialog)> onResult);
 

@@ -362,3 +362,73 @@ void PresetManager::setCurrentPresetName (const juce::String& newName)
         currentPresetName.swapWith (replacement);
     }
 }
+
+//==================================================================================================
+void PresetManager::beginAbComparison()
+{
+    auto& ab = abTestState;
+    ab.active = true;
+    ab.currentSlot = 0;
+    // copyState brings the parameters' latest values into the tree first; the tree alone lags
+    // behind them until its own timer catches up.
+    ab.slotAState = parameters.copyState();
+    const auto current = getCurrentPresetName();
+    ab.slotAName = current.isNotEmpty() ? current : juce::String ("Current State");
+    ab.hasSlotA = true;
+    ab.hasSlotB = false;
+}
+
+void PresetManager::endAbComparison()
+{
+    auto& ab = abTestState;
+    ab.active = false;
+    ab.currentSlot = 0;
+    ab.slotAState = juce::ValueTree();
+    ab.slotBState = juce::ValueTree();
+    ab.slotAName.clear();
+    ab.slotBName.clear();
+    ab.hasSlotA = false;
+    ab.hasSlotB = false;
+}
+
+int PresetManager::swapAbSlots (int shownSlot)
+{
+    auto& ab = abTestState;
+    if (shownSlot == 1)
+    {
+        if (ab.hasSlotA)
+            activateAbSlot (0);
+    }
+    else
+    {
+        if (! ab.hasSlotB)
+        {
+            ab.slotBState = parameters.copyState(); // with the latest values, as for slot A
+            ab.slotBName = "Slot B";
+            ab.hasSlotB = true;
+            ab.currentSlot = 1;
+        }
+        activateAbSlot (1);
+    }
+    return 1 - shownSlot;
+}
+
+void PresetManager::activateAbSlot (int slot)
+{
+    auto& ab = abTestState;
+    const auto& tree = slot == 0 ? ab.slotAState : ab.slotBState;
+    if (! tree.isValid())
+        return;
+
+    ab.currentSlot = slot;
+    const auto name = slot == 0 ? ab.slotAName : ab.slotBName;
+    setCurrentPresetName (name);
+
+    // The live tree is the outgoing slot's own tree: bring the latest parameter values into it
+    // before it is replaced, or the last changes made on that slot would be lost.
+    [[maybe_unused]] const auto flushed = parameters.copyState();
+
+    // The slot's own tree becomes the live one, so changes made from now on are kept in the slot.
+    processor.installPresetTree (tree);
+    notifyPresetLoaded (name);
+}

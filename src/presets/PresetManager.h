@@ -171,7 +171,24 @@ public:
     juce::Array<Preset> presets;
     AbTestState abTestState;
 
+    //==============================================================================================
+    // A/B comparison (message thread).
+
+    /** Slot A takes the current settings, under the current preset's name; slot B is empty. */
+    void beginAbComparison();
+
+    /** Both slots are forgotten; the settings stay as they are. */
+    void endAbComparison();
+
+    /** Shows the other slot than `shownSlot` (0 A, 1 B) and returns the slot shown now. The first
+        move to B stores the current settings in B. A slot's own tree becomes the live one, so
+        later changes stay in it. */
+    int swapAbSlots (int shownSlot);
+
+    const AbTestState& getAbState() const noexcept { return abTestState; }
+
 private:
+    void activateAbSlot (int slot);
     void migrateLegacyFolder (const juce::File& legacyFolder, const juce::File& targetFolder);
     juce::String readPresetFile (const juce::File& file, Preset& preset, bool fromAnywhere = false);
     int findPreset (const juce::String& name, bool userOnly) const;
